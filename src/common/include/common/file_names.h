@@ -1,0 +1,36 @@
+// File names as the suite uses them on Linux.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lota {
+
+namespace fs = std::filesystem;
+
+// The file `name` in `dir` (a relative name is taken relative to `dir`, an absolute one as it
+// is). When that exact path does not exist, the one entry of the parent directory whose name
+// equals the last component without regard to case is used; when there is none (or more than
+// one), the exact path is returned, so a file created under it gets the spelling given.
+fs::path ResolveName(const fs::path& dir, const fs::path& name);
+
+// A path read from a file written on Windows: '\' becomes '/', and a drive letter ("C:") in front
+// is dropped.
+std::string NormaliseStoredPath(std::string_view path);
+
+// True for the listing argument that means "no listing": "NUL" in any case.
+bool IsNullDevice(std::string_view argument);
+
+// The path to write for a listing argument: /dev/null for NUL, the argument otherwise.
+fs::path ListingPath(std::string_view argument);
+
+// The directory the suite's data files and plug-ins live in: $LOTA_PROGRAM_DIR when set, else the
+// directory of the running executable.
+fs::path ProgramDirectory();
+
+// The error number the suite reports for a failed open, in the numbering its messages have always
+// used: ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES and EPERM 5, ENOMEM 8; anything else its errno.
+int ReportedErrorNumber(int errno_value);
+
+}  // namespace lota

@@ -1,0 +1,71 @@
+// Line-oriented text files in the suite's encoding.
+//
+// Readers accept CR LF or LF line ends (a lone CR at the end of a line is dropped) and decode
+// each line from Windows-1252, or from UTF-8 when the line is valid UTF-8. Writers take UTF-8
+// and write Windows-1252 with CR LF.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lota {
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  TextReader(TextReader&& other) noexcept;
+  TextReader& operator=(TextReader&& other) noexcept;
+
+  // Opens the file; false (with errno set) when it cannot be opened.
+  bool Open(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Close();
+
+  // Reads the next line, decoded to UTF-8 and without its line end. False at the end.
+  bool ReadLine(std::string& line);
+  // Number of the line last read (1-based).
+  long LineNumber() const { return line_number_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  long line_number_ = 0;
+  std::string raw_;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates (truncates) the file, or appends to it; false (with errno set) on failure.
+  bool Create(const std::filesystem::path& path);
+  bool Append(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+
+  // Writes UTF-8 text as Windows-1252; WriteLine adds CR LF.
+  void Write(std::string_view utf8);
+  void WriteLine(std::string_view utf8 = {});
+  // Flushes and closes; false when any write failed.
+  bool Close();
+  bool Failed() const { return failed_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Writes a whole text file (Windows-1252, CR LF after every line) through a temporary file in the
+// same directory that is renamed over the target, so readers never see half a file.
+bool WriteTextFileAtomically(const std::filesystem::path& path, const std::string& utf8_lines_lf);
+
+}  // namespace lota

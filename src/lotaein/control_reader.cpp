@@ -1,0 +1,187 @@
+// The reading loop of the control file.
+#include "lotaein/control_reader.h"
+
+#include <cerrno>
+
+#include "common/encoding.h"
+#include "common/file_names.h"
+#include "common/number_format.h"
+#include "lotaein/record_readers.h"
+
+namespace lota::ein {
+namespace {
+
+bool IsIncludeRecord(int code) {
+  return code == kRecKF || code == kRecSF || code == kRecRF || code == kRecHF || code == kRecGF ||
+         code == kRecWF;
+}
+
+// Record kinds before which the point table must be complete.
+bool NeedsFinishedPoints(int code) {
+  switch (code) {
+    case kRecRS: case kRecST: case kRecSR: case kRecDH: case kRecSH: case kRecSF:
+    case kRecRF: case kRecHF: case kRecGF: case kRecWF: case kRecKV: case kRecGV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasFictitiousHeightCheck(int network_type) {
+  return network_type == kNetHeight || network_type == kNetMixedGrid ||
+         network_type == kNetMixedGeographic || network_type == kNetMixedEllipsoidal;
+}
+
+void OpenIncludeFile(RunContext& ctx, FieldReader& f) {
+  // The file name is the rest of the line after the blank that follows the key.
+  std::string_view rest = f.Rest();
+  if (!rest.empty()) rest.remove_prefix(1);
+  const std::string name(Trim(rest));
+  ctx.progress.Status("Lese: " + name);
+  ctx.progress.Advance(10);
+  const auto path = ctx.Resolve(name);
+  switch (ctx.stream.OpenInclude(path)) {
+    case ControlStream::IncludeResult::kOk:
+      return;
+    case ControlStream::IncludeResult::kCannotOpen:
+      ctx.Fatal(name + " Datei nicht gefunden");
+      return;
+    case ControlStream::IncludeResult::kAlreadyOpen:
+      // An include file naming itself (or a file that named it) would never end.
+      ctx.Error("FEHLER: " + name + " wird bereits gelesen, Satz übergangen.");
+      return;
+    case ControlStream::IncludeResult::kTooDeep:
+      ctx.Error("FEHLER: " + name + " zu tief verschachtelt, Satz übergangen.");
+      return;
+  }
+}
+
+}  // namespace
+
+void ReadControlFile(RunContext& ctx) {
+  auto& r = ctx.reader;
+  auto& s = ctx.stream;
+  r.record_kind = kRecUnknown;
+  while (!ctx.stop && s.NextKey()) {
+    int key = s.Code();
+    // After height differences and zenith angles, comments and continuation lines are passed
+    // over; leaving the height block runs the fictitious height difference check.
+    if (r.record_kind == kRecDH || r.record_kind == kRecZD) {
+      bool more = true;
+      while (key == kRecComment || key == kRecUnknown) {
+        if (!s.NextKey()) {
+          more = false;
+          break;
+        }
+        key = s.Code();
+      }
+      if (!more) break;
+      if (key != kRecDH && key != kRecZD && key != kRecHF) CheckFictitiousHeightDifferences(ctx);
+      if (ctx.stop) break;
+    }
+    if (key != kRecUnknown) {
+      r.record_kind = key;
+    } else if (r.record_kind == kRecUnknown) {
+      continue;  // nothing to continue yet
+    }
+    const int kind = r.record_kind;
+    FieldReader fields = s.Fields();
+
+    if (ctx.listing_pass && !r.points_listed && NeedsFinishedPoints(kind)) {
+      r.points_listed = true;
+      FinishPointTable(ctx);
+      if (ctx.stop) break;
+    }
+    if (!r.observations_started &&
+        (kind == kRecRS || kind == kRecST || kind == kRecDH || kind == kRecZD || kind == kRecSH)) {
+      r.observations_started = true;
+      if (ctx.params.geoid_type == 4 || ctx.params.geoid_type == 9) InterpolateUndulations(ctx);
+    }
+    if (kind == kRecRZ || kind == kRecAZ || kind == kRecST || kind == kRecSH) EnsureReductionRecord(ctx);
+    if (ctx.stop) break;
+
+    if (ReadParameterRecord(ctx, kind, fields)) continue;
+    if (IsIncludeRecord(kind)) {
+      OpenIncludeFile(ctx, fields);
+      continue;
+    }
+    const int net = ctx.params.network_type;
+    switch (kind) {
+      case kRecEnd:
+        fields.Rest();
+        if (HasFictitiousHeightCheck(net)) CheckFictitiousHeightDifferences(ctx);
+        return;
+      case kRecSQ:
+        // Outside a session nothing is read: the next key follows on the same line.
+        s.KeyFollowsOnSameLine();
+        break;
+      case kRecFP:
+      case kRecNP:
+      case kRecFL:
+      case kRecFH:
+        if (ctx.listing_pass) ReadPointRecord(ctx, kind, fields);
+        else LoadPreviousPassPoints(ctx, kind);
+        break;
+      case kRecNI:
+        if (ctx.listing_pass) ReadHeightLevelRecord(ctx, fields);
+        break;
+      case kRecRS: ReadStationRecord(ctx, fields); break;
+      case kRecRZ:
+      case kRecAZ: ReadDirectionRecord(ctx, kind, fields); break;
+      case kRecST: ReadDistanceRecord(ctx, fields); break;
+      case kRecDH:
+      case kRecZD: ReadHeightRecord(ctx, kind, fields); break;
+      case kRecSH:
+        if (net == kNetMixedGrid || net == kNetCartesianTrf || net == kNetMixedGeographic ||
+            net == kNetMixedEllipsoidal) {
+          ReadSessionRecord(ctx, fields);
+        } else if (net == kNetCartesian) {
+          ReadCartesianSessionRecord(ctx, fields);
+        }
+        break;
+      case kRecKV:
+        if (net == kNetMixedGrid) ReadGpsPointRecord(ctx, kind, fields);
+        break;
+      case kRecGV:
+        if (net == kNetGrid) ReadGpsPointRecord(ctx, kind, fields);
+        break;
+      default:  // "$CC", "$PD", "$SR", "$LA", and "$SV"/"$SK" outside a session: line skipped
+        break;
+    }
+  }
+}
+
+void RunIterationControl(RunContext& ctx) {
+  auto& p = ctx.params;
+  // A second "$NT" changes the parameters only: the pass state is decided once per run.
+  if (ctx.reader.pass_state_known) return;
+  ctx.reader.pass_state_known = true;
+  TextReader itercnt;
+  if (!itercnt.Open(ctx.Resolve("ITERCNT"))) {
+    // First pass: create the pass state.
+    const std::string line = std::to_string(p.iterations) + PasReal(1e16) + "\n";
+    if (!WriteTextFileAtomically(ctx.Resolve("ITERCNT"), line)) ctx.ReportOpenFailure("ITERCNT", errno);
+    p.current_iteration = p.iterations;
+    ctx.CreateBinary(ctx.files.pmat0, "PMAT0.$");
+    ctx.CreateBinary(ctx.files.pfakt, "PFAKT");
+    TextWriter protocol;
+    if (ctx.CreateText(protocol, "ITERPROT.LST")) protocol.Close();
+    ctx.CreateBinary(ctx.files.pktniv, "PKTNIV.DAT");
+  } else {
+    std::string line;
+    long long current = 0;
+    if (itercnt.ReadLine(line)) {
+      FieldReader f(line, 0);
+      f.Int(current);
+    }
+    p.current_iteration = static_cast<int>(current);
+    ctx.OpenBinaryForReading(ctx.files.pktniv, "PKTNIV.DAT");
+  }
+  ctx.listing_pass = p.current_iteration == p.iterations;
+  if (!ctx.listing_pass) {
+    ctx.listing.Discard();
+    if (p.mode == kModeRobust) ctx.OpenBinaryForReading(ctx.files.pfakt, "PFAKT");
+  }
+}
+
+}  // namespace lota::ein

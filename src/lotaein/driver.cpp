@@ -1,0 +1,115 @@
+#include "lotaein/driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/file_names.h"
+#include "common/version.h"
+#include "lotaein/control_reader.h"
+#include "lotaein/record_readers.h"
+#include "lotaein/run_context.h"
+
+namespace lota::ein {
+
+std::string DefaultListingName(const std::string& control) {
+  const std::size_t keep = control.size() >= 3 ? control.size() - 3 : 0;
+  return control.substr(0, keep) + "VDA";
+}
+
+namespace {
+
+void Message(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// Steps 4 to 14 of a run, with the control file and the listing open.
+void RunSteps(RunContext& ctx) {
+  // Solver input files, created empty; FEHLPKT.PKT is created for the later programs.
+  auto& f = ctx.files;
+  ctx.CreateBinary(f.xmatdat, "XMATDAT");
+  ctx.CreateBinary(f.xmatbin, "XMATBIN");
+  ctx.CreateBinary(f.ymatdat, "YMATDAT");
+  ctx.CreateBinary(f.pmatdat, "PMATDAT");
+  ctx.CreateBinary(f.pmatbin, "PMATBIN");
+  TextWriter fehlpkt;
+  if (ctx.CreateText(fehlpkt, "FEHLPKT.PKT")) fehlpkt.Close();
+
+  ctx.progress.Status("Initialisieren");
+  ctx.progress.Set(10);
+
+  ctx.progress.Status("Einagebdatei lesen");
+  ReadControlFile(ctx);
+
+  ctx.stream.CloseIncludes();
+  CloseGeoidFiles(ctx);
+
+  CheckPointDetermination(ctx);
+  ListGpsPoints(ctx);
+
+  int datum_kind = 0;
+  if (ctx.params.network_type != kNetNone) datum_kind = WriteDatumFiles(ctx);
+
+  for (BinaryFile* b : {&f.xmatdat, &f.xmatbin, &f.ymatdat, &f.pmatdat, &f.pmatbin}) {
+    if (!b->Close()) ctx.error = true;
+  }
+
+  const auto nfrei = ctx.Resolve("NFREI.A");
+  if (datum_kind < 1) {
+    std::remove(nfrei.c_str());
+  } else {
+    TextWriter w;
+    if (ctx.CreateText(w, "NFREI.A")) {
+      w.WriteLine(std::to_string(datum_kind));
+      if (!w.Close()) ctx.error = true;
+    }
+  }
+
+  WritePointFiles(ctx);
+
+  f.pmat0.Close();
+  f.pfakt.Close();
+  f.pktniv.Close();
+}
+
+}  // namespace
+
+int RunPreprocessor(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    Message("Aufruf: lotaein <Steuerdatei> [<Abriss>|NUL]");
+    return 0;
+  }
+  RunContext ctx;
+  ctx.program_dir = ProgramDirectory();
+  ctx.version = kVersionText;
+  ctx.clock = RunClock::Now();
+  ctx.progress = Progress(isatty(STDERR_FILENO) != 0);
+
+  const std::string& control = args[0];
+  const std::string listing_arg = args.size() > 1 ? args[1] : DefaultListingName(control);
+  const fs::path control_arg(control);
+  ctx.work_dir = control_arg.parent_path().empty() ? fs::path(".") : control_arg.parent_path();
+  ctx.control_path = ResolveName(ctx.work_dir, control_arg.filename());
+  ctx.listing_path = ListingPath(listing_arg);
+
+  ctx.listing.SetHeader(SheetHeaderText{"LOTAWIN Ver. " + ctx.version, "", ctx.clock.date,
+                                        ctx.clock.time, "Abriss vor der Ausgleichung"});
+
+  ctx.progress.Status("Dateien öffnen");
+  if (!ctx.stream.OpenMain(ctx.control_path)) {
+    Message("Kann " + control + " nicht öffnen!");
+    return 9;
+  }
+  if (!ctx.listing.Create(ctx.listing_path)) {
+    Message("Kann " + listing_arg + " nicht anlegen!");
+    return 9;
+  }
+
+  RunSteps(ctx);
+
+  ctx.stream.Close();
+  if (!ctx.listing.Close()) ctx.error = true;
+  ctx.progress.Finish();
+  if (ctx.error) ctx.exit_code = 9;
+  return ctx.exit_code;
+}
+
+}  // namespace lota::ein

@@ -1,0 +1,28 @@
+// Reading the control file: the reading loop, the dispatch on record kinds and the parameter
+// records.
+#pragma once
+
+#include "common/control_record.h"
+#include "lotaein/run_context.h"
+
+namespace lota::ein {
+
+// Reads records from ctx.stream until "$$$", the end of the control file or a fatal error,
+// filling the run parameters, writing the parameter listing and handing point, observation and
+// GPS records to their readers.
+void ReadControlFile(RunContext& ctx);
+
+// One parameter record ("$RD", "$AU", "$NT", "$EL", "$KS", "$QG", "$GW", "$MS", "$MR", "$MH",
+// "$MV", "$MA", "$MN", "$R0", "$S0", "$H0", "$P0", "$V0", "$G0", "$RT", "$YO", "$XO", "$PF",
+// "$LS", "$SG", "$WG"). Returns false when `code` is not a parameter record.
+bool ReadParameterRecord(RunContext& ctx, int code, FieldReader& fields);
+
+// The pass state of "$NT": creates ITERCNT and the pass files on the first pass, reads the
+// current iteration on later ones, and sends the listing to nowhere on passes that are not the
+// listing pass.
+void RunIterationControl(RunContext& ctx);
+
+// The listing line of a geoid model type.
+const char* GeoidModelListingLine(int type);
+
+}  // namespace lota::ein

@@ -1,0 +1,20 @@
+// lotaein: the preprocessor of the adjustment chain.
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "lotaein/driver.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C");
+  try {
+    return lota::ein::RunPreprocessor(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lotaein: unerwarteter Fehler: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "lotaein: unerwarteter Fehler\n");
+  }
+  return 9;
+}
