@@ -40,8 +40,10 @@ std::string_view KeyText(int code) {
 bool ParseReal(std::string_view t, double& value) {
   if (t.empty()) return false;
   std::string_view body = t;
-  if (body[0] == '+') body.remove_prefix(1);
-  if (body.empty() || body[0] == '+') return false;
+  if (body[0] == '+') {
+    body.remove_prefix(1);
+    if (body.empty() || body[0] == '+' || body[0] == '-') return false;
+  }
   // from_chars takes no leading '+', and accepts "inf"/"nan", which are not numbers here.
   for (char c : body) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;

@@ -24,20 +24,29 @@ fs::path ResolveName(const fs::path& dir, const fs::path& name) {
   const fs::path exact = name.is_absolute() ? name : dir / name;
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
-  const fs::path parent = exact.parent_path().empty() ? fs::path(".") : exact.parent_path();
-  const std::string wanted = exact.filename().string();
-  if (wanted.empty()) return exact;
-  fs::path found;
-  int matches = 0;
-  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (EqualNoCase(entry, wanted)) {
-      found = it->path();
-      ++matches;
+  // Walk the components that follow the base directory, taking for each one that does not exist
+  // as written the single entry that matches it without regard to case.
+  fs::path resolved = name.is_absolute() ? name.root_path() : dir;
+  const fs::path relative = name.is_absolute() ? name.relative_path() : name;
+  for (const auto& part : relative) {
+    const std::string wanted = part.string();
+    fs::path next = resolved / part;
+    if (wanted != "." && wanted != ".." && !fs::exists(next, ec)) {
+      const fs::path parent = resolved.empty() ? fs::path(".") : resolved;
+      fs::path found;
+      int matches = 0;
+      for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        if (EqualNoCase(it->path().filename().string(), wanted)) {
+          found = it->path().filename();
+          ++matches;
+        }
+      }
+      if (matches != 1) return exact;
+      next = resolved / found;
     }
+    resolved = next;
   }
-  if (matches == 1) return exact.parent_path().empty() ? found.filename() : found;
-  return exact;
+  return resolved;
 }
 
 std::string NormaliseStoredPath(std::string_view path) {

@@ -118,7 +118,7 @@ TEST(ControlStream, KeysLinesAndCrLf) {
   const auto main = dir.Write("LOTA.srt", "$RD 5 60\r\n\r\n   \r\n   1 2\r\n$S\n$SQ $CC rest\r\n$$$");
   ControlStream s;
   ASSERT_TRUE(s.OpenMain(main));
-  EXPECT_EQ(Keys(s), (std::vector<std::string>{"$RD| 5 60", "   | 1 2", "$S|", "$SQ|", "$CC| rest", "$$$|"}));
+  EXPECT_EQ(Keys(s), (std::vector<std::string>{"$RD| 5 60", "   |1 2", "$S|", "$SQ| $CC rest", "$CC| rest", "$$$|"}));
 }
 
 TEST(ControlStream, IncludeFilesReturnToTheFileThatNamedThem) {

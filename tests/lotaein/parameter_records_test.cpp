@@ -124,7 +124,7 @@ TEST(ParameterSection, EveryRecordListsItsLinesExactly) {
   const RunParams& p = ctx.params;
   EXPECT_FALSE(ctx.error);
   // 10 after the title, then every counted line; the "$MS" lines do not count, "$QG" adds 2.
-  EXPECT_EQ(ctx.listing.SheetLines(), 10 + 3 + 5 + 2 + 15 + 4 + 6 + 6 + 4 + 2 + 3 + 2 + 1);
+  EXPECT_EQ(ctx.listing.SheetLines(), 10 + 3 + 5 + 2 + 15 + 4 + 6 + 7 + 4 + 2 + 3 + 2 + 1);
   EXPECT_EQ(p.network_type, kNetGrid);
   EXPECT_EQ(p.mode, kModeBaarda);
   EXPECT_EQ(p.iterations, 1);

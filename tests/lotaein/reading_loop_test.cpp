@@ -49,7 +49,7 @@ TEST(ReadingLoop, IncludeNamesAreFoundWithoutRegardToCaseAndBackslashes) {
   project.WriteLines("sub/Hoehen.dat", {"$H0 5.0"});
   const auto r = ReadControl(project, {"$HF SUB\\HOEHEN.DAT", "$$$"});
   EXPECT_FALSE(r.ctx->error);
-  // "SUB" differs in case from "sub": directories are not searched, so the file is missing.
+  EXPECT_DOUBLE_EQ(r.ctx->params.hm0, 5.0);
   TestProject p2;
   p2.WriteLines("Hoehen.dat", {"$H0 5.0"});
   const auto r2 = ReadControl(p2, {"$HF .\\HOEHEN.DAT", "$$$"});

@@ -10,9 +10,10 @@ namespace lota {
 namespace fs = std::filesystem;
 
 // The file `name` in `dir` (a relative name is taken relative to `dir`, an absolute one as it
-// is). When that exact path does not exist, the one entry of the parent directory whose name
-// equals the last component without regard to case is used; when there is none (or more than
-// one), the exact path is returned, so a file created under it gets the spelling given.
+// is). When that exact path does not exist, each component that does not exist as written is
+// replaced by the one directory entry that equals it without regard to case; when there is none
+// (or more than one), the exact path is returned, so a file created under it gets the spelling
+// given.
 fs::path ResolveName(const fs::path& dir, const fs::path& name);
 
 // A path read from a file written on Windows: '\' becomes '/', and a drive letter ("C:") in front
