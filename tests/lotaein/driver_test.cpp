@@ -117,5 +117,38 @@ TEST(Lotaein, ControlFileFoundWithoutRegardToCase) {
   EXPECT_TRUE(project.Exists("LOTA.VDA"));
 }
 
+TEST(Lotaein, AFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
+  TestProject project;
+  project.WriteLines("LOTA.srt", kControl);
+  std::filesystem::create_directories(project.Path("XMATDAT"));  // a directory in the way
+  const auto r = project.RunLotaein({project.Path("LOTA.srt").string()});
+  EXPECT_EQ(r.exit_code, 9);
+  const auto lines = project.ReadLines("LOTA.VDA");
+  ASSERT_FALSE(lines.empty());
+  // Written before "$RD" sets the margin; 21 is the system's number for "is a directory".
+  EXPECT_EQ(lines.front(), "IO-Fehler 21 beim öffnen von XMATDAT");
+  EXPECT_TRUE(project.Exists("YMATDAT"));  // the run goes on
+}
+
+TEST(Lotaein, EveryTextbookControlFileIsRead) {
+  const std::filesystem::path root = LOTA_TEXTBOOK_DIR;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no textbook data at " << root;
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    if (!entry.is_directory() || !std::filesystem::exists(entry.path() / "LOTA.EIN")) continue;
+    TestProject project;
+    for (const auto& f : std::filesystem::directory_iterator(entry.path())) {
+      std::filesystem::copy_file(f.path(), project.Path(f.path().filename().string()));
+    }
+    const auto r = project.RunLotaein({project.Path("LOTA.EIN").string()});
+    EXPECT_EQ(r.exit_code, 0) << entry.path() << r.err;
+    const auto lines = project.ReadLines("LOTA.VDA");
+    ASSERT_GE(lines.size(), 2u) << entry.path();
+    EXPECT_EQ(lines[1].rfind("NETZAUSGLEICHUNG: " + entry.path().filename().string(), 0), 0u) << lines[1];
+    ++examples;
+  }
+  EXPECT_GT(examples, 0);
+}
+
 }  // namespace
 }  // namespace lota::ein
