@@ -59,6 +59,8 @@ class FieldReader {
   // The rest of the line from the current position; reading is then at the end.
   std::string_view Rest();
   bool AtEnd();
+  // True when the line ends here or a blank follows: no token continues at this position.
+  bool AtEndOfToken() const { return pos_ >= line_.size() || line_[pos_] == ' ' || line_[pos_] == '\t'; }
   std::string_view Line() const { return line_; }
   std::size_t Position() const { return pos_; }
 

@@ -1,0 +1,128 @@
+// Points of a network: the point record, the point table with its sort order, the height levels
+// of "PKTNIV.DAT" and the point exchange files between the passes of the chain.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lota {
+
+// Kind of a point.
+enum FestPunktTyp : int {
+  N_P = 0,  // new point
+  F_P = 1,  // connection point fixed in position and height
+  F_L = 2,  // connection point fixed in position only
+  F_H = 3,  // connection point fixed in height only
+};
+
+// Kinds of observations that reach a point (`Best`), bits 0 to 7 in this order.
+enum BestBit : std::uint8_t {
+  kBestRS = 1u << 0,   // station of a direction set
+  kBestRZ = 1u << 1,   // direction target
+  kBestAZ = 1u << 2,   // azimuth
+  kBestST = 1u << 3,   // distance
+  kBestRV = 1u << 4,   // GPS vector
+  kBestGP = 1u << 5,   // GPS point
+  kBestDH = 1u << 6,   // height difference
+  kBestRTK = 1u << 7,
+};
+
+inline constexpr std::size_t kPointNumberLength = 14;
+
+// One point. Grid coordinates are held without the offsets of "$YO" and "$XO"; for cartesian
+// networks Y, X and Z hold the earth-centred coordinates.
+struct PunktTyp {
+  std::string P;       // point number, at most 14 characters, trimmed
+  int Niv = 0;         // height level of Z
+  double Y = 0;        // easting (cartesian: Y)
+  double X = 0;        // northing (cartesian: X)
+  double Lam = 0;      // longitude, degrees
+  double Phi = 0;      // latitude, degrees
+  double Z = 0;        // height (cartesian: Z)
+  double UND = 0;      // geoid undulation, m
+  double my = 0, mX = 0, mZ = 0;  // a-priori standard deviations, m
+  double dy = 0, dx = 0, dz = 0;  // reserved
+  int BL = 0;          // position observations reaching the point
+  int BH = 0;          // height observations reaching the point
+  int UNDFLG = 0;      // 1 when the undulation came with the point record
+  bool Festpunkt = false;
+  FestPunktTyp FestpunktArt = N_P;
+  std::uint8_t Best = 0;
+};
+
+// A record of "PKTNIV.DAT": up to 20 heights of a point in different height levels.
+// File layout (161 bytes): byte 0 the number of entries; bytes 1..40 twenty little-endian 16-bit
+// level numbers; bytes 41..160 twenty 6-byte reals, the heights.
+struct HeightLevels {
+  static constexpr int kMaxEntries = 20;
+  static constexpr std::size_t kRecordSize = 161;
+  int count = 0;
+  std::array<int, kMaxEntries> level{};
+  std::array<double, kMaxEntries> height{};
+
+  std::array<std::uint8_t, kRecordSize> Encode() const;
+  static HeightLevels Decode(const std::uint8_t* bytes);
+};
+
+// The point table: new points first once sorted, then connection points. Indices are 0-based.
+class PointTable {
+ public:
+  std::size_t Size() const { return points_.size(); }
+  bool Empty() const { return points_.empty(); }
+  PunktTyp& operator[](std::size_t i) { return points_[i]; }
+  const PunktTyp& operator[](std::size_t i) const { return points_[i]; }
+  std::vector<PunktTyp>& Points() { return points_; }
+  const std::vector<PunktTyp>& Points() const { return points_; }
+  HeightLevels& Levels(std::size_t i) { return levels_[i]; }
+  const HeightLevels& Levels(std::size_t i) const { return levels_[i]; }
+
+  // Index of the first point with this number, -1 when there is none (a hash lookup).
+  long Find(std::string_view number) const;
+  // Appends a point with empty height levels; returns its index.
+  std::size_t Add(PunktTyp point);
+
+  int new_count = 0;
+  int fixed_count = 0;
+
+  // Sorts the table (and the height level records with it) by the sort keys: a quicksort with
+  // Hoare partition and the middle element as pivot, so points with equal keys end in the order
+  // this algorithm gives them, which fixes the numbering of the unknowns.
+  void Sort();
+
+  void Clear();
+
+ private:
+  void RebuildIndex();
+  std::vector<PunktTyp> points_;
+  std::vector<HeightLevels> levels_;
+  std::unordered_map<std::string, std::size_t> index_;  // first occurrence of each number
+};
+
+// The sort key of a point number: numeric parts compare by value ("12/3" and "12.3" as 12.300,
+// "12" as 12.000), letters in front and at the end keep their place, a 'T' in the fifth place
+// marks a prefix of five characters; connection points sort after new points ("Z…" after "A…").
+// The key is a byte string in Windows-1252 that compares as unsigned bytes.
+std::string PointSortKey(std::string_view number, bool connection_point);
+
+// Point exchange files ("NPUNKTE.A", "FPUNKTE.A", "INPKTE.A", "IFPKTE.A"): one line per point,
+// the number padded to 15, Niv, Y 16:4, X 16:4, Phi 18:12, Lam 18:12, Z 16:4, UNDFLG in 2,
+// UND 10:3, my, mX, mZ in the default real form, FestpunktArt in 3.
+std::string PointFileLine(const PunktTyp& p);
+// Reads a line back: the first 14 characters are the number, the rest blank-separated fields.
+// False when a field cannot be read.
+bool ParsePointFileLine(std::string_view line, PunktTyp& p);
+
+// Writes the points [first, last) to an exchange file (atomically). False on failure.
+bool WritePointFile(const std::filesystem::path& path, const std::vector<PunktTyp>& points,
+                    std::size_t first, std::size_t last);
+
+// "PKTNIV.DAT" as a whole: read all records; write all records (atomically).
+bool ReadHeightLevelFile(const std::filesystem::path& path, std::vector<HeightLevels>& records);
+bool WriteHeightLevelFile(const std::filesystem::path& path, const PointTable& table);
+
+}  // namespace lota
