@@ -6,7 +6,9 @@
 #include "common/encoding.h"
 #include "common/file_names.h"
 #include "common/number_format.h"
+#include "common/real48.h"
 #include "lotaein/record_readers.h"
+#include "lotaein/undulations.h"
 
 namespace lota::ein {
 namespace {
@@ -109,7 +111,14 @@ void ReadControlFile(RunContext& ctx) {
     switch (kind) {
       case kRecEnd:
         fields.Rest();
-        if (HasFictitiousHeightCheck(net)) CheckFictitiousHeightDifferences(ctx);
+        if (HasFictitiousHeightCheck(net)) {
+          // Fictitious rows refer to the sorted point table.
+          if (ctx.listing_pass && !r.points_listed) {
+            r.points_listed = true;
+            FinishPointTable(ctx);
+          }
+          CheckFictitiousHeightDifferences(ctx);
+        }
         return;
       case kRecSQ:
         // Outside a session nothing is read: the next key follows on the same line.
@@ -166,7 +175,10 @@ void RunIterationControl(RunContext& ctx) {
     ctx.CreateBinary(ctx.files.pfakt, "PFAKT");
     TextWriter protocol;
     if (ctx.CreateText(protocol, "ITERPROT.LST")) protocol.Close();
-    ctx.CreateBinary(ctx.files.pktniv, "PKTNIV.DAT");
+    // The height levels are kept with the points and written when the run ends.
+    BinaryFile levels;
+    if (ctx.CreateBinary(levels, "PKTNIV.DAT")) levels.Close();
+    ctx.write_height_levels = true;
   } else {
     std::string line;
     long long current = 0;
@@ -175,12 +187,21 @@ void RunIterationControl(RunContext& ctx) {
       f.Int(current);
     }
     p.current_iteration = static_cast<int>(current);
-    ctx.OpenBinaryForReading(ctx.files.pktniv, "PKTNIV.DAT");
+    if (!ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels)) {
+      ctx.ReportOpenFailure("PKTNIV.DAT", errno);
+    }
   }
   ctx.listing_pass = p.current_iteration == p.iterations;
   if (!ctx.listing_pass) {
     ctx.listing.Discard();
-    if (p.mode == kModeRobust) ctx.OpenBinaryForReading(ctx.files.pfakt, "PFAKT");
+    if (p.mode == kModeRobust) {
+      // The robust factors of the previous pass, one 6-byte real per observation row.
+      BinaryFile pfakt;
+      if (ctx.OpenBinaryForReading(pfakt, "PFAKT")) {
+        Real48Bytes b;
+        while (pfakt.Read(b.data(), b.size())) ctx.obs.robust_factors.push_back(DecodeReal48(b));
+      }
+    }
   }
 }
 

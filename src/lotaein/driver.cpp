@@ -8,7 +8,9 @@
 #include "common/version.h"
 #include "lotaein/control_reader.h"
 #include "lotaein/record_readers.h"
+#include "lotaein/undulations.h"
 #include "lotaein/run_context.h"
+#include "lotaein/solver_input.h"
 
 namespace lota::ein {
 
@@ -42,14 +44,23 @@ void RunSteps(RunContext& ctx) {
   ctx.stream.CloseIncludes();
   CloseGeoidFiles(ctx);
 
+  // A control file without observation records never triggered the point listing; the table
+  // must still be sorted (new points first) before the point files are written.
+  if (ctx.listing_pass && !ctx.reader.points_listed) {
+    ctx.reader.points_listed = true;
+    FinishPointTable(ctx);
+  }
+
   CheckPointDetermination(ctx);
   ListGpsPoints(ctx);
 
   int datum_kind = 0;
-  if (ctx.params.network_type != kNetNone) datum_kind = WriteDatumFiles(ctx);
-
-  for (BinaryFile* b : {&f.xmatdat, &f.xmatbin, &f.ymatdat, &f.pmatdat, &f.pmatbin}) {
-    if (!b->Close()) ctx.error = true;
+  if (ctx.params.network_type != kNetNone) {
+    datum_kind = WriteSolverInput(ctx);
+  } else {
+    for (BinaryFile* b : {&f.xmatdat, &f.xmatbin, &f.ymatdat, &f.pmatdat, &f.pmatbin}) {
+      if (!b->Close()) ctx.error = true;
+    }
   }
 
   const auto nfrei = ctx.Resolve("NFREI.A");
@@ -67,7 +78,9 @@ void RunSteps(RunContext& ctx) {
 
   f.pmat0.Close();
   f.pfakt.Close();
-  f.pktniv.Close();
+  if (ctx.write_height_levels && !WriteHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.points)) {
+    ctx.ReportOpenFailure("PKTNIV.DAT", errno);
+  }
 }
 
 }  // namespace

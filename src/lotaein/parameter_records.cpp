@@ -5,6 +5,7 @@
 #include "common/number_format.h"
 #include "lotaein/control_reader.h"
 #include "lotaein/record_readers.h"
+#include "lotaein/undulations.h"
 
 namespace lota::ein {
 namespace {
@@ -213,8 +214,8 @@ void ReadDistanceFormula(RunContext& ctx, FieldReader& f) {
   f.Real(m.a2);
   f.Real(m.a3);
   f.Real(m.ppm);
-  const int n = ++p.distance_formula_count;
-  p.distance_formulas[static_cast<std::size_t>(n - 1)] = m;
+  const int n = ++p.distance_formulas.count;
+  p.distance_formulas.entries[static_cast<std::size_t>(n - 1)] = m;
   // The formula lines do not count on the sheet.
   if (n == 1) {
     l.LineUncounted();

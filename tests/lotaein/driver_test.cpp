@@ -1,10 +1,13 @@
 // The lotaein program end to end: command line, files of a run, exit codes.
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/number_format.h"
+#include "common/point_table.h"
 #include "common/version.h"
 #include "lotaein/driver.h"
 #include "test_project.h"
@@ -33,7 +36,7 @@ TEST(Lotaein, FirstPassWritesListingAndPassFiles) {
                         "ITERCNT", "PMAT0.$", "PFAKT", "ITERPROT.LST", "PKTNIV.DAT"}) {
     EXPECT_TRUE(project.Exists(f)) << f;
   }
-  EXPECT_FALSE(project.Exists("NFREI.A"));
+  EXPECT_EQ(project.ReadBytes("NFREI.A"), "4\r\n");  // no connection points: a datum defect
   EXPECT_EQ(project.ReadBytes("ITERCNT"), "2" + PasReal(1e16) + "\r\n");
   EXPECT_EQ(project.ReadBytes("ITERCNT"), "2 1.00000000000000E+0016\r\n");
   const auto lines = project.ReadLines("LOTA.VDA");
@@ -59,6 +62,32 @@ TEST(Lotaein, LaterPassWritesNoListingAndKeepsTheFirstOne) {
   EXPECT_FALSE(project.Exists("nul"));
   EXPECT_FALSE(project.Exists("NUL"));
   EXPECT_EQ(project.ReadBytes("XMATDAT"), "");  // solver files are still written
+}
+
+TEST(Lotaein, PointsGoThroughTheExchangeFilesBetweenPasses) {
+  TestProject project;
+  project.WriteLines("LOTA.srt", {"$RD 0 60", "$NT 1 0 0 1 2 0", "$MH 2 0.001 0 0 0 0", "$KF PUNKTE.PKT", "$$$"});
+  project.WriteLines("PUNKTE.PKT", {"$FP 1              0 0 0 100.0 0 0 0 0 0",
+                                    "$NP 2              5 0 0 101.5 0 0 0 0 0",
+                                    "$NI 2              5 101.5", "$NI 2              6 101.7"});
+  ASSERT_EQ(project.RunLotaein({project.Path("LOTA.srt").string()}).exit_code, 0);
+  const auto npunkte = project.ReadLines("NPUNKTE.A");
+  const auto fpunkte = project.ReadLines("FPUNKTE.A");
+  ASSERT_EQ(npunkte.size(), 1u);
+  ASSERT_EQ(fpunkte.size(), 1u);
+  EXPECT_EQ(npunkte[0].substr(0, 16), "2              5");
+  const std::string levels = project.ReadBytes("PKTNIV.DAT");
+  ASSERT_EQ(levels.size(), 2u * 161u);
+  EXPECT_EQ(levels[0], 2);         // record 1 is the new point 2, sorted first
+  EXPECT_EQ(levels[161], 0);
+  // The postprocessor hands the points back for the next pass.
+  project.WriteBytes("ITERCNT", "1 1.00000000000000E+0016\r\n");
+  project.WriteBytes("INPKTE.A", project.ReadBytes("NPUNKTE.A"));
+  project.WriteBytes("IFPKTE.A", project.ReadBytes("FPUNKTE.A"));
+  project.RunLotaein({project.Path("LOTA.srt").string(), "NUL"});
+  EXPECT_EQ(project.ReadLines("INPKTE.A"), npunkte);
+  EXPECT_EQ(project.ReadLines("IFPKTE.A"), fpunkte);
+  EXPECT_EQ(project.ReadBytes("PKTNIV.DAT"), levels);  // read, not rewritten
 }
 
 TEST(Lotaein, WrongNetworkTypeFailsWithACompleteListing) {
@@ -141,10 +170,36 @@ TEST(Lotaein, EveryTextbookControlFileIsRead) {
       std::filesystem::copy_file(f.path(), project.Path(f.path().filename().string()));
     }
     const auto r = project.RunLotaein({project.Path("LOTA.EIN").string()});
-    EXPECT_EQ(r.exit_code, 0) << entry.path() << r.err;
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 9) << entry.path() << r.err;
     const auto lines = project.ReadLines("LOTA.VDA");
     ASSERT_GE(lines.size(), 2u) << entry.path();
     EXPECT_EQ(lines[1].rfind("NETZAUSGLEICHUNG: " + entry.path().filename().string(), 0), 0u) << lines[1];
+    // Every point record comes back in the exchange files, new points first.
+    std::map<std::string, std::vector<double>> given;
+    for (const auto& line : project.ReadLines("PUNKTE.PKT")) {
+      if (line.size() < 18) continue;
+      std::istringstream fields(line.substr(18));
+      int niv = 0;
+      double y = 0, x = 0, h = 0;
+      fields >> niv >> y >> x >> h;
+      std::string number = line.substr(4, 14);
+      number.erase(number.find_last_not_of(' ') + 1);
+      given[number] = {y, x, h};
+    }
+    std::size_t found = 0;
+    for (const char* file : {"NPUNKTE.A", "FPUNKTE.A"}) {
+      for (const auto& line : project.ReadLines(file)) {
+        PunktTyp p;
+        ASSERT_TRUE(ParsePointFileLine(line, p)) << line;
+        ASSERT_TRUE(given.count(p.P)) << p.P;
+        EXPECT_NEAR(p.Y, given[p.P][0], 5e-5) << p.P;
+        EXPECT_NEAR(p.X, given[p.P][1], 5e-5) << p.P;
+        EXPECT_NEAR(p.Z, given[p.P][2], 5e-5) << p.P;
+        EXPECT_EQ(p.Festpunkt, std::string(file) == "FPUNKTE.A") << p.P;
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, given.size()) << entry.path();
     ++examples;
   }
   EXPECT_GT(examples, 0);

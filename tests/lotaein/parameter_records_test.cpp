@@ -131,8 +131,8 @@ TEST(ParameterSection, EveryRecordListsItsLinesExactly) {
   EXPECT_DOUBLE_EQ(p.vector_group_factor[3], 4.0);  // squared
   EXPECT_DOUBLE_EQ(p.point_group_factor[3], 2.0);   // not squared
   EXPECT_DOUBLE_EQ(p.vector_group_factor[0], 1.0);
-  EXPECT_EQ(p.distance_formulas[0].group, "E1");
-  EXPECT_DOUBLE_EQ(p.distance_formulas[0].ppm, 1.5);
+  EXPECT_EQ(p.distance_formulas.entries[0].group, "E1");
+  EXPECT_DOUBLE_EQ(p.distance_formulas.entries[0].ppm, 1.5);
   EXPECT_EQ(p.height_formula_count, 3);
   EXPECT_DOUBLE_EQ(p.fixed_mz, 0.002);
   EXPECT_DOUBLE_EQ(p.new_my, 10.0);
@@ -241,12 +241,12 @@ TEST(Formulas, ATenthFormulaIsReportedAndIgnored) {
   TestProject project;
   const auto r = ReadControl(project, control);
   const RunParams& p = r.ctx->params;
-  EXPECT_EQ(p.distance_formula_count, 9);
+  EXPECT_EQ(p.distance_formulas.count, 9);
   EXPECT_EQ(p.direction_formula_count, 9);
   EXPECT_EQ(p.height_formula_count, 9);
-  EXPECT_EQ(p.distance_formulas[8].group, "E9");
-  EXPECT_DOUBLE_EQ(p.distance_formulas[8].a0, 0.009);
-  EXPECT_DOUBLE_EQ(p.distance_formulas[8].ppm, 0.0);  // the line ended after A3
+  EXPECT_EQ(p.distance_formulas.entries[8].group, "E9");
+  EXPECT_DOUBLE_EQ(p.distance_formulas.entries[8].a0, 0.009);
+  EXPECT_DOUBLE_EQ(p.distance_formulas.entries[8].ppm, 0.0);  // the line ended after A3
   auto count = [&](const std::string& text) {
     int n = 0;
     for (const auto& l : r.listing) n += l == text;

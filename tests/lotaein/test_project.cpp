@@ -103,7 +103,6 @@ ReadResult ReadControl(const TestProject& project, const std::vector<std::string
   ctx.listing.Close();
   ctx.files.pmat0.Close();
   ctx.files.pfakt.Close();
-  ctx.files.pktniv.Close();
   r.listing = project.ReadLines("LOTA.VDA");
   return r;
 }

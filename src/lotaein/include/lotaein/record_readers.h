@@ -30,16 +30,9 @@ void ReadSessionRecord(RunContext& ctx, FieldReader& fields);
 void ReadCartesianSessionRecord(RunContext& ctx, FieldReader& fields);
 void ReadGpsPointRecord(RunContext& ctx, int code, FieldReader& fields);
 
-// Geoid undulations.
-void InterpolateUndulations(RunContext& ctx);
-void OpenHeightReferenceSurface(RunContext& ctx);
-void CloseGeoidFiles(RunContext& ctx);
-
 // After reading.
 void CheckPointDetermination(RunContext& ctx);
 void ListGpsPoints(RunContext& ctx);
-// Writes the datum files; returns the datum defect kind (less than 1: none).
-int WriteDatumFiles(RunContext& ctx);
 void WritePointFiles(RunContext& ctx);
 
 }  // namespace lota::ein

@@ -1,16 +1,21 @@
 // Everything one run of the preprocessor holds: created by main, passed down to every step.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
 #include "common/binary_file.h"
 #include "common/control_record.h"
 #include "common/listing.h"
+#include "common/point_table.h"
 #include "common/run_clock.h"
 #include "common/text_file.h"
 #include "lotaein/run_params.h"
+#include "lotaein/solver_rows.h"
 
 namespace lota::ein {
 
@@ -50,8 +55,41 @@ struct SolverFiles {
   BinaryFile xmatdat, xmatbin, ymatdat, pmatdat, pmatbin;
   BinaryFile pmat0;   // "PMAT0.$", first pass only
   BinaryFile pfakt;   // "PFAKT": written on the first pass, read on later robust passes
-  BinaryFile pktniv;  // "PKTNIV.DAT": written on the first pass, read on later ones
 };
+
+// The points of "LOTAETRS.TPD" (cartesian networks), read once: key number + '\n' + level.
+struct TransformationPoints {
+  bool loaded = false;
+  bool present = false;
+  std::unordered_map<std::string, std::array<double, 3>> entries;
+};
+
+// Counters and the current direction set of the terrestrial observations.
+struct ObservationState {
+  long running = 0;     // running number of all observations (indexes the robust factors)
+  int stations = 0;     // direction sets opened by "$RS"
+  int directions = 0;
+  int distances = 0;
+  int heights = 0;      // height differences and zenith angles, fictitious ones included
+  int orientations = 0;
+  int gps_vectors = 0;
+  int gps_points = 0;
+  // The current direction set.
+  bool set_open = false;
+  std::string set_station;
+  int set_reduce = 0;
+  int set_directions = 0;      // accepted directions of the set
+  int set_orientation = -1;    // index of the set's orientation unknown, -1 when it has none
+  double o0 = 0.0;             // orientation of the set's first direction, gon
+  bool fictitious_done = false;
+  std::vector<double> robust_factors;  // later robust passes: the factors of "PFAKT"
+  ListingSection directions_section;
+  ListingSection distances_section;
+  ListingSection heights_section;
+};
+
+// The geoid model of a run: its data files, support points and the height reference surface.
+struct GeoidState;
 
 struct RunContext {
   fs::path program_dir;
@@ -63,6 +101,15 @@ struct RunContext {
 
   RunParams params;
   ReaderState reader;
+  PointTable points;
+  int current_height_level = 0;        // Niv of the point read last
+  bool write_height_levels = false;    // first pass: PKTNIV.DAT is written at the end of the run
+  std::vector<HeightLevels> previous_levels;  // later passes: PKTNIV.DAT of the previous pass
+  ListingSection point_section;
+  TransformationPoints transformation_points;
+  std::shared_ptr<GeoidState> geoid;
+  ObservationState obs;
+  SolverRows rows;  // created by the geoid code when it needs state
   ControlStream stream;
   Listing listing;
   SolverFiles files;

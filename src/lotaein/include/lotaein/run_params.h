@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "common/accuracy_models.h"
 #include "common/ellipsoid.h"
 
 namespace lota::ein {
@@ -26,22 +27,6 @@ bool IsValidNetworkType(int code);
 // Computation modes of "$NT".
 enum ComputationMode { kModeRobust = 0, kModeBaarda = 1 };
 
-// Distance accuracy formula of "$MS": group code in columns 5 and 6, A0..A3, scale correction.
-struct DistanceFormula {
-  std::string group;
-  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, ppm = 0;
-};
-// Direction accuracy formula of "$MR".
-struct DirectionFormula {
-  double mr = 0, mq = 0;
-};
-// Height-difference accuracy formula of "$MH" (type 1 or 2).
-struct HeightFormula {
-  int type = 0;
-  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
-};
-
-inline constexpr int kMaxFormulas = 9;
 inline constexpr int kGpsGroups = 10;
 
 struct RunParams {
@@ -83,8 +68,7 @@ struct RunParams {
   double robust_factor = 5.0;
   double min_point_distance = 0.3;
   // "$MS", "$MR", "$MH"
-  std::array<DistanceFormula, kMaxFormulas> distance_formulas{};
-  int distance_formula_count = 0;
+  DistanceFormulas distance_formulas;
   std::array<DirectionFormula, kMaxFormulas> direction_formulas{};
   int direction_formula_count = 0;
   std::array<HeightFormula, kMaxFormulas> height_formulas{};

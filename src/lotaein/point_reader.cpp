@@ -1,0 +1,428 @@
+// Point records, height levels, the point listing and the point exchange files.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <unordered_map>
+
+#include "common/encoding.h"
+#include "common/number_format.h"
+#include "lotaein/point_geodesy.h"
+#include "lotaein/record_readers.h"
+
+namespace lota::ein {
+namespace {
+
+using Result = FieldReader::Result;
+
+enum class Layout { kGrid, kGeographic, kCartesian };
+
+Layout LayoutOf(int network_type) {
+  switch (network_type) {
+    case kNetGeographic:
+    case kNetMixedGeographic: return Layout::kGeographic;
+    case kNetCartesian:
+    case kNetCartesianTrf: return Layout::kCartesian;
+    default: return Layout::kGrid;
+  }
+}
+
+bool HasUndulationColumn(int t) { return t == kNetMixedGrid || t == kNetMixedEllipsoidal; }
+
+bool ChecksMinimumDistance(int t) {
+  return t == kNetGrid || t == kNetMixedGrid || t == kNetGeographic || t == kNetMixedGeographic ||
+         t == kNetMixedEllipsoidal;
+}
+
+ListingSection MakePointSection(const RunParams& p) {
+  ListingSection s;
+  s.title = "Lagestatus " + PasStr(static_cast<long long>(p.position_status), 5) + " Höhenstatus " +
+            PasStr(static_cast<long long>(p.height_status), 5) + "   Seite ";
+  const bool x_first = p.point_order == 1;
+  const int t = p.network_type;
+  switch (LayoutOf(t)) {
+    case Layout::kGeographic:
+      s.heads = {" Nr. PUNKTNUMMER      NIV       B                L            Höhe       mB       mL       mH",
+                 "                            (°  `  \")        (°  `  \")         (m)       (m)      (m)      (m)"};
+      break;
+    case Layout::kCartesian:
+      s.heads = {" Nr. PUNKTNUMMER      NIV        X             Y          Z          mX       mY       mH",
+                 "                                (m)           (m)        (m)         (m)      (m)      (m)"};
+      break;
+    case Layout::kGrid:
+      if (HasUndulationColumn(t)) {
+        s.heads = {x_first ? " Nr. PUNKTNUMMER      NIV        x            y      Höhe    UND     mx      my     mH"
+                           : " Nr. PUNKTNUMMER      NIV        y            x      Höhe    UND     my      mx     mH",
+                   "                                (m)          (m)      (m)    (m)     (m)     (m)    (m)"};
+      } else {
+        s.heads = {x_first ? " Nr. PUNKTNUMMER      NIV        x            y       Höhe        mx      my      mH"
+                           : " Nr. PUNKTNUMMER      NIV        y            x       Höhe        my      mx      mH",
+                   "                                (m)          (m)       (m)        (m)     (m)     (m)"};
+      }
+      break;
+  }
+  s.rule_length = 100;
+  s.count_after_header = 12;
+  return s;
+}
+
+std::string PointLine(const RunParams& params, int running, const PunktTyp& p) {
+  std::string line = PasStr(static_cast<long long>(running), 4) + " " + PadRight(p.P, 15) +
+                     PasStr(static_cast<long long>(p.Niv), 6);
+  const int t = params.network_type;
+  const bool x_first = params.point_order == 1;
+  switch (LayoutOf(t)) {
+    case Layout::kGeographic:
+      line += AngleListingText(p.Phi) + AngleListingText(p.Lam) + PasStr(p.Z, 10, 3) +
+              PasStr(p.mX, 9, 3) + PasStr(p.my, 9, 3) + PasStr(p.mZ, 9, 3);
+      break;
+    case Layout::kCartesian:
+      line += PasStr(p.X, 12, 3) + PasStr(p.Y, 12, 3) + PasStr(p.Z, 12, 3) + PasStr(p.mX, 8, 3) +
+              PasStr(p.my, 8, 3) + PasStr(p.mZ, 8, 3);
+      break;
+    case Layout::kGrid: {
+      const double first = x_first ? p.X : p.Y;
+      const double second = x_first ? p.Y : p.X;
+      const double m_first = x_first ? p.mX : p.my;
+      const double m_second = x_first ? p.my : p.mX;
+      line += PasStr(first, 12, 3) + PasStr(second, 12, 3) + PasStr(p.Z, 10, 3);
+      if (HasUndulationColumn(t)) {
+        line += p.UNDFLG == 0 ? PasStr(0LL, 7) : PasStr(p.UND, 7, 3);
+      }
+      line += PasStr(m_first, 8, 3) + PasStr(m_second, 8, 3) + PasStr(p.mZ, 8, 3);
+      break;
+    }
+  }
+  return line;
+}
+
+// Reads the fields of a point record after its number. False when one cannot be read.
+bool ReadPointFields(const RunParams& params, FieldReader& f, PunktTyp& p) {
+  bool ok = true;
+  auto real = [&](double& v) { ok = (f.Real(v) == Result::kOk) && ok; };
+  ok = f.Int(p.Niv) == Result::kOk;
+  switch (LayoutOf(params.network_type)) {
+    case Layout::kGrid:
+      if (params.point_order == 1) {
+        real(p.X);
+        real(p.Y);
+      } else {
+        real(p.Y);
+        real(p.X);
+      }
+      real(p.Z);
+      ok = (f.Int(p.UNDFLG) == Result::kOk) && ok;
+      real(p.UND);
+      if (params.point_order == 1) {
+        real(p.mX);
+        real(p.my);
+      } else {
+        real(p.my);
+        real(p.mX);
+      }
+      real(p.mZ);
+      break;
+    case Layout::kGeographic: {
+      double bd = 0, bm = 0, bs = 0, ld = 0, lm = 0, ls = 0;
+      real(bd);
+      real(bm);
+      real(bs);
+      real(ld);
+      real(lm);
+      real(ls);
+      p.Phi = bd + bm / 60.0 + bs / 3600.0;
+      p.Lam = ld + lm / 60.0 + ls / 3600.0;
+      real(p.Z);
+      ok = (f.Int(p.UNDFLG) == Result::kOk) && ok;
+      real(p.UND);
+      real(p.mX);  // mB
+      real(p.my);  // mL
+      real(p.mZ);
+      break;
+    }
+    case Layout::kCartesian:
+      real(p.X);
+      real(p.Y);
+      real(p.Z);
+      real(p.mX);
+      real(p.my);
+      real(p.mZ);
+      break;
+  }
+  return ok;
+}
+
+// Replaces zero standard deviations by those of "$MA" and "$MN" and applies PM0.
+void SetStandardDeviations(const RunParams& params, int code, PunktTyp& p) {
+  const double ma[3] = {params.fixed_my, params.fixed_mx, params.fixed_mz};
+  const double mn[3] = {params.new_my, params.new_mx, params.new_mz};
+  double* m[3] = {&p.my, &p.mX, &p.mZ};
+  if (params.free_network >= 1) {
+    for (int k = 0; k < 3; ++k) *m[k] = mn[k];
+  } else {
+    const double* from[3];
+    switch (code) {
+      case kRecFP: from[0] = &ma[0]; from[1] = &ma[1]; from[2] = &ma[2]; break;
+      case kRecFL: from[0] = &ma[0]; from[1] = &ma[1]; from[2] = &mn[2]; break;
+      case kRecFH: from[0] = &mn[0]; from[1] = &mn[1]; from[2] = &ma[2]; break;
+      default: from[0] = &mn[0]; from[1] = &mn[1]; from[2] = &mn[2]; break;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (*m[k] == 0.0) *m[k] = *from[k];
+    }
+  }
+  for (int k = 0; k < 3; ++k) *m[k] *= params.pm0;
+}
+
+FestPunktTyp KindOf(int code) {
+  switch (code) {
+    case kRecFP: return F_P;
+    case kRecFL: return F_L;
+    case kRecFH: return F_H;
+    default: return N_P;
+  }
+}
+
+void ListMinimumDistances(RunContext& ctx) {
+  const double d = ctx.params.min_point_distance;
+  const auto& pts = ctx.points.Points();
+  if (!(d > 0.0) || pts.size() < 2) return;
+  // Pairs closer than d lie in the same or in neighbouring cells of a grid of that size, so only
+  // those are compared; the warnings come in the order of the pairs (i, j), i < j, of the table.
+  const double cell = std::max(d, 1e-3);
+  auto key = [](long long cy, long long cx) { return (static_cast<unsigned long long>(cy) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(cx); };
+  auto cell_of = [&](double v) {
+    const double c = std::floor(v / cell);
+    return static_cast<long long>(std::clamp(c, -4e18, 4e18));
+  };
+  std::unordered_multimap<unsigned long long, std::size_t> grid;
+  grid.reserve(pts.size());
+  std::vector<std::pair<long long, long long>> cells(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    cells[i] = {cell_of(pts[i].Y), cell_of(pts[i].X)};
+    grid.emplace(key(cells[i].first, cells[i].second), i);
+  }
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    near.clear();
+    for (long long dy = -1; dy <= 1; ++dy) {
+      for (long long dx = -1; dx <= 1; ++dx) {
+        const long long cy = cells[i].first + dy;
+        const long long cx = cells[i].second + dx;
+        auto range = grid.equal_range(key(cy, cx));
+        for (auto it = range.first; it != range.second; ++it) {
+          const std::size_t j = it->second;
+          if (j > i && cells[j].first == cy && cells[j].second == cx) near.push_back(j);
+        }
+      }
+    }
+    std::sort(near.begin(), near.end());
+    for (std::size_t j : near) {
+      const double dist = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
+      if (dist < d) {
+        ctx.listing.BeginEntry(ctx.point_section);
+        ctx.listing.LineWithoutMargin("Warnung: Distanz " + PadRight(pts[i].P, 14) + " - " +
+                                      PadRight(pts[j].P, 14) + " = " + PasStr(dist, 8, 3) + " m");
+      }
+    }
+  }
+}
+
+bool EndsWithKOrA(const std::string& number) {
+  return !number.empty() && (number.back() == 'K' || number.back() == 'A');
+}
+
+bool LoadPointFile(RunContext& ctx, const char* name, bool connection_points) {
+  TextReader in;
+  if (!ctx.OpenTextForReading(in, name)) return false;
+  std::string line;
+  while (in.ReadLine(line)) {
+    if (Trim(line).empty()) continue;
+    PunktTyp p;
+    if (!ParsePointFileLine(line, p)) {
+      ctx.Error("FEHLER: Punktdatei " + std::string(name) + " nicht lesbar in Zeile " +
+                std::to_string(in.LineNumber()));
+      continue;
+    }
+    if (connection_points) ++ctx.points.fixed_count;
+    else ++ctx.points.new_count;
+    const std::size_t i = ctx.points.Add(std::move(p));
+    if (i < ctx.previous_levels.size()) ctx.points.Levels(i) = ctx.previous_levels[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadPointRecord(RunContext& ctx, int code, FieldReader& f) {
+  auto& params = ctx.params;
+  const std::string number(Trim(f.Columns(5, static_cast<int>(kPointNumberLength))));
+  if (number.empty()) {
+    ctx.Error("FEHLER:Kann Punktnummer nicht lesen bei " + number);
+    return;
+  }
+  if (!f.AtEndOfToken()) {
+    // A number longer than 14 characters would run into the first field.
+    ctx.Error("FEHLER:Kann Punktnummer nicht lesen bei " + number + std::string(f.Token()));
+    return;
+  }
+  if (ctx.points.Find(number) >= 0) {
+    ctx.listing.Line(number + " mehrfach vorhanden!");
+    return;
+  }
+  const bool free_network = params.free_network >= 1;
+  const bool connection = !free_network && code != kRecNP;
+  ctx.progress.Status("Punkte lesen");
+  const bool first_point = ctx.points.Empty();
+  PunktTyp p;
+  p.P = number;
+  const bool ok = ReadPointFields(params, f, p);
+  if (connection) ++ctx.points.fixed_count;
+  else ++ctx.points.new_count;
+  p.Festpunkt = connection;
+  p.FestpunktArt = connection ? KindOf(code) : N_P;
+  if (!ok) {
+    const Layout layout = LayoutOf(params.network_type);
+    ctx.Error((layout == Layout::kGrid ? "FEHLER:Kann Punktwerte nich lesen bei "
+                                       : "FEHLER:Kann Punktwerte nicht lesen bei ") + number);
+    ctx.points.Add(std::move(p));
+    return;
+  }
+  if (params.geoid_type == 0) p.UND = 0.0;
+  int kind = code;
+  CompleteReadPoint(ctx, kind, p, first_point);
+  SetStandardDeviations(params, kind, p);
+  ctx.current_height_level = p.Niv;
+  ctx.points.Add(std::move(p));
+}
+
+void ReadHeightLevelRecord(RunContext& ctx, FieldReader& f) {
+  const std::string number(Trim(f.Columns(5, static_cast<int>(kPointNumberLength))));
+  int level = 0;
+  double height = 0;
+  f.Int(level);
+  f.Real(height);
+  const long i = ctx.points.Find(number);
+  if (i < 0) return;
+  HeightLevels& h = ctx.points.Levels(static_cast<std::size_t>(i));
+  if (h.count > 0 && ctx.points[static_cast<std::size_t>(i)].Niv != ctx.current_height_level) {
+    ctx.listing.Line("Warnung: Abweichendes Bezugsniveau " +
+                     PasStr(static_cast<long long>(ctx.current_height_level), 5) + " bei " + number);
+    return;
+  }
+  for (int k = 0; k < h.count; ++k) {
+    if (h.level[static_cast<std::size_t>(k)] == level) {
+      h.height[static_cast<std::size_t>(k)] = height;
+      return;
+    }
+  }
+  if (h.count >= HeightLevels::kMaxEntries) {
+    // A record holds twenty levels; a further one is reported and not stored.
+    ctx.listing.Line("Warnung: Mehr als 20 Bezugsniveaus bei " + number + ", Niveau " +
+                     std::to_string(level) + " nicht gespeichert");
+    return;
+  }
+  h.level[static_cast<std::size_t>(h.count)] = level;
+  h.height[static_cast<std::size_t>(h.count)] = height;
+  ++h.count;
+}
+
+void LoadPreviousPassPoints(RunContext& ctx, int) {
+  auto& r = ctx.reader;
+  if (!r.new_points_loaded) {
+    r.new_points_loaded = true;
+    if (ctx.points.new_count == 0) LoadPointFile(ctx, "INPKTE.A", false);
+  }
+  if (!r.fixed_points_loaded) {
+    r.fixed_points_loaded = true;
+    LoadPointFile(ctx, "IFPKTE.A", true);
+    CompleteLoadedPoints(ctx);
+  }
+}
+
+void FinishPointTable(RunContext& ctx) {
+  ctx.points.Sort();
+  ctx.point_section = MakePointSection(ctx.params);
+  auto& l = ctx.listing;
+  const auto& pts = ctx.points.Points();
+  bool new_heading = false;
+  bool fixed_heading = false;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    l.BeginEntry(ctx.point_section);
+    if (i > 0 && i % 5 == 0) l.Line();
+    if (!pts[i].Festpunkt && !new_heading) {
+      l.Line("NEUPUNKTE");
+      new_heading = true;
+    }
+    if (pts[i].Festpunkt && !fixed_heading) {
+      l.Line("ANSCHLUSSPUNKTE");
+      fixed_heading = true;
+    }
+    l.Line(PointLine(ctx.params, static_cast<int>(i + 1), pts[i]));
+  }
+  if (ChecksMinimumDistance(ctx.params.network_type)) ListMinimumDistances(ctx);
+}
+
+void CheckPointDetermination(RunContext& ctx) {
+  const int t = ctx.params.network_type;
+  auto& l = ctx.listing;
+  const bool position_type = t == kNetGrid || t == kNetMixedGrid || t == kNetGeographic ||
+                             t == kNetMixedGeographic || t == kNetMixedEllipsoidal;
+  bool heading = false;
+  bool form_feed = false;
+  for (const auto& p : ctx.points.Points()) {
+    const std::uint8_t b = p.Best;
+    if (position_type && !p.Festpunkt && p.BL < 4) {
+      const char* kind = nullptr;
+      if ((b & kBestRZ) && !(b & (kBestRS | kBestAZ | kBestST | kBestRV | kBestGP))) {
+        kind = "%-16s bestimmt durch %3d Richtung(en)";
+      } else if ((b & kBestST) && !(b & (kBestRS | kBestRZ | kBestAZ | kBestRV | kBestGP))) {
+        kind = "%-16s bestimmt durch %3d Strecke(n)  ";
+      }
+      if (kind) {
+        if (!heading) {
+          l.Line("Folgende Punkte sind möglicherweise unterbestimmt:");
+          heading = true;
+        }
+        l.Line(Format(kind, {p.P, p.BL}));
+      }
+    }
+    if ((t == kNetCartesian || t == kNetCartesianTrf) && p.BL == 2) {
+      l.Line("Warnung: Unkontrollierter Punkt : " + p.P);
+    }
+    if ((p.BL < 2 || p.BH < 1) && !EndsWithKOrA(p.P)) {
+      bool deficient = false;
+      if (t == kNetHeight) deficient = p.BH < 1;
+      else if (t == kNetGrid || t == kNetGeographic || t == kNetCartesian || t == kNetCartesianTrf)
+        deficient = p.BL < 2;
+      else if (t == kNetMixedGrid || t == kNetMixedGeographic || t == kNetMixedEllipsoidal)
+        deficient = p.BL < 2 || p.BH < 1;
+      if (!deficient) continue;
+      if (!form_feed) {
+        l.LineUncounted("\f");
+        form_feed = true;
+      }
+      if (t != kNetHeight) {
+        if (p.BL == 0) {
+          // Too few observations for a point fail the run.
+          ctx.Error("Fehler: Keine Lagebeobachtungen    : " + p.P);
+        } else if (p.BL == 1 && p.FestpunktArt != F_P && p.FestpunktArt != F_L) {
+          l.Line("Warnung: Zu wenig Lagebeobachtungen : " + p.P);
+        }
+      }
+      if (t != kNetGrid && t != kNetGeographic && p.BH == 0) {
+        l.Line("Warnung: Keine Höhenbeobachtung     : " + p.P);
+      }
+    }
+  }
+}
+
+void WritePointFiles(RunContext& ctx) {
+  const auto& pts = ctx.points.Points();
+  const std::size_t n_new = std::min<std::size_t>(static_cast<std::size_t>(std::max(ctx.points.new_count, 0)), pts.size());
+  const char* new_name = ctx.listing_pass ? "NPUNKTE.A" : "INPKTE.A";
+  const char* fixed_name = ctx.listing_pass ? "FPUNKTE.A" : "IFPKTE.A";
+  if (!WritePointFile(ctx.Resolve(new_name), pts, 0, n_new)) ctx.ReportOpenFailure(new_name, errno);
+  if (!WritePointFile(ctx.Resolve(fixed_name), pts, n_new, pts.size())) ctx.ReportOpenFailure(fixed_name, errno);
+}
+
+}  // namespace lota::ein
