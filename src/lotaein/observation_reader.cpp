@@ -179,23 +179,83 @@ void ProcessHeight(RunContext& ctx, const HeightRecord& r, long i1, long i2, boo
   l.Line(line);
 }
 
-// The point nearest to point i (grid distance) whose height is not 0; -1 when there is none.
-// Ties go to the point first in the table.
-long NearestPointWithHeight(const RunContext& ctx, long i) {
-  const auto& pts = ctx.points.Points();
-  const PunktTyp& p = pts[static_cast<std::size_t>(i)];
+}  // namespace
+
+NearestHeightPoint::NearestHeightPoint(const PointTable& points) : points_(points) {
+  const auto& pts = points.Points();
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (pts[i].Z == 0.0 || !std::isfinite(pts[i].Y) || !std::isfinite(pts[i].X)) continue;
+    if (candidates_ == 0) {
+      min_y_ = max_y_ = pts[i].Y;
+      min_x_ = max_x_ = pts[i].X;
+    }
+    min_y_ = std::min(min_y_, pts[i].Y);
+    max_y_ = std::max(max_y_, pts[i].Y);
+    min_x_ = std::min(min_x_, pts[i].X);
+    max_x_ = std::max(max_x_, pts[i].X);
+    ++candidates_;
+  }
+  if (candidates_ == 0) return;
+  // About one candidate per cell.
+  const double extent = std::max({max_y_ - min_y_, max_x_ - min_x_, 1e-3});
+  const double area = std::max((max_y_ - min_y_) * (max_x_ - min_x_), extent * extent / static_cast<double>(candidates_));
+  cell_ = std::max(std::sqrt(area / static_cast<double>(candidates_)), extent / 4096.0);
+  ny_ = static_cast<long>((max_y_ - min_y_) / cell_) + 1;
+  nx_ = static_cast<long>((max_x_ - min_x_) / cell_) + 1;
+  cells_.assign(static_cast<std::size_t>(ny_ * nx_), {});
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (pts[i].Z == 0.0 || !std::isfinite(pts[i].Y) || !std::isfinite(pts[i].X)) continue;
+    cells_[static_cast<std::size_t>(CellY(pts[i].Y) * nx_ + CellX(pts[i].X))].push_back(static_cast<long>(i));
+  }
+}
+
+long NearestHeightPoint::CellY(double y) const {
+  return std::clamp(static_cast<long>(std::floor((y - min_y_) / cell_)), 0L, ny_ - 1);
+}
+long NearestHeightPoint::CellX(double x) const {
+  return std::clamp(static_cast<long>(std::floor((x - min_x_) / cell_)), 0L, nx_ - 1);
+}
+
+long NearestHeightPoint::Find(long i) const {
+  if (candidates_ == 0) return -1;
+  const PunktTyp& p = points_[static_cast<std::size_t>(i)];
+  const auto& pts = points_.Points();
   long best = -1;
   double best_d = std::numeric_limits<double>::infinity();
-  for (std::size_t j = 0; j < pts.size(); ++j) {
-    if (static_cast<long>(j) == i || pts[j].Z == 0.0) continue;
-    const double d = std::hypot(pts[j].Y - p.Y, pts[j].X - p.X);
-    if (d < best_d) {
+  auto consider = [&](long j) {
+    if (j == i) return;
+    const double d = std::hypot(pts[static_cast<std::size_t>(j)].Y - p.Y, pts[static_cast<std::size_t>(j)].X - p.X);
+    if (d < best_d || (d == best_d && j < best)) {
       best_d = d;
-      best = static_cast<long>(j);
+      best = j;
+    }
+  };
+  if (!std::isfinite(p.Y) || !std::isfinite(p.X)) {
+    for (const auto& cell : cells_) for (long j : cell) consider(j);
+    return best;
+  }
+  // Rings of cells around the point's cell (clamped into the grid); a point in ring r is at
+  // least (r - 1) cells away, and a point outside the grid at least its distance to the grid.
+  const long cy = CellY(p.Y), cx = CellX(p.X);
+  const double outside = std::hypot(std::max({min_y_ - p.Y, p.Y - max_y_, 0.0}), std::max({min_x_ - p.X, p.X - max_x_, 0.0}));
+  const long rings = std::max(ny_, nx_);
+  for (long r = 0; r <= rings; ++r) {
+    if (best >= 0 && outside + static_cast<double>(r - 1) * cell_ > best_d) break;
+    for (long y = cy - r; y <= cy + r; ++y) {
+      if (y < 0 || y >= ny_) continue;
+      const bool edge_row = y == cy - r || y == cy + r;
+      for (long x = cx - r; x <= cx + r; x += (edge_row ? 1 : 2 * r)) {
+        if (x >= 0 && x < nx_) {
+          for (long j : cells_[static_cast<std::size_t>(y * nx_ + x)]) consider(j);
+        }
+        if (r == 0) break;
+      }
     }
   }
   return best;
 }
+
+namespace {
 
 }  // namespace
 
@@ -424,9 +484,10 @@ void CheckFictitiousHeightDifferences(RunContext& ctx) {
   TextWriter file;
   if (!ctx.CreateText(file, "FINGDH")) return;
   const std::size_t n = ctx.points.Size();
+  const NearestHeightPoint nearest(ctx.points);
   for (std::size_t i = 0; i < n; ++i) {
     if (ctx.points[i].BH >= 1) continue;
-    const long j = NearestPointWithHeight(ctx, static_cast<long>(i));
+    const long j = nearest.Find(static_cast<long>(i));
     if (j < 0) {
       ctx.Error("FEHLER: Zu wenig Höhenbeobachtungen bei " + ctx.points[i].P);
       continue;

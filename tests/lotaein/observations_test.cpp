@@ -11,6 +11,7 @@
 
 #include "common/grid_reductions.h"
 #include "common/number_format.h"
+#include "lotaein/record_readers.h"
 #include "test_project.h"
 
 namespace lota::ein {
@@ -176,6 +177,44 @@ TEST(Heights, ZenithAnglesLevelsAndFictitiousDifferences) {
   EXPECT_EQ(ctx.obs.heights, 5);
   EXPECT_NEAR(ctx.rows.Weight(3), 1e-5 / (0.001 * 0.001), 1e-6);
   EXPECT_FALSE(ctx.error);
+}
+
+TEST(Heights, NearestPointWithAHeightAgreesWithASearchOfTheWholeTable) {
+  PointTable table;
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 10000);
+  };
+  for (int i = 0; i < 1500; ++i) {
+    PunktTyp p;
+    p.P = std::to_string(i);
+    // Clustered points on a coarse lattice give many equal distances; a third have no height.
+    p.Y = std::floor(next() / 100) * (i % 7 == 0 ? 1000 : 10);
+    p.X = std::floor(next() / 100) * 10;
+    p.Z = i % 3 == 0 ? 0.0 : 100.0 + i;
+    table.Add(p);
+  }
+  PunktTyp far;
+  far.P = "far";
+  far.Y = -5e5;
+  far.X = 3e6;
+  table.Add(far);
+  const NearestHeightPoint nearest(table);
+  for (std::size_t i = 0; i < table.Size(); ++i) {
+    long best = -1;
+    double best_d = 0;
+    for (std::size_t j = 0; j < table.Size(); ++j) {
+      if (j == i || table[j].Z == 0.0) continue;
+      const double d = std::hypot(table[j].Y - table[i].Y, table[j].X - table[i].X);
+      if (best < 0 || d < best_d) {
+        best = static_cast<long>(j);
+        best_d = d;
+      }
+    }
+    ASSERT_EQ(nearest.Find(static_cast<long>(i)), best) << i;
+  }
+  EXPECT_EQ(NearestHeightPoint(PointTable()).Find(0), -1);
 }
 
 // The coefficients of every row are the derivatives of the observation (direction in gon,

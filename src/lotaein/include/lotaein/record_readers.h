@@ -2,7 +2,10 @@
 // Each reader takes the fields of its record line; a reader that is not built yet skips its line.
 #pragma once
 
+#include <vector>
+
 #include "common/control_record.h"
+#include "common/point_table.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {
@@ -22,6 +25,25 @@ void ReadDistanceRecord(RunContext& ctx, FieldReader& fields);
 void ReadHeightRecord(RunContext& ctx, int code, FieldReader& fields);
 // Adds fictitious height differences for points that have none.
 void CheckFictitiousHeightDifferences(RunContext& ctx);
+// The nearest point (grid distance) whose height is not 0, for fictitious height differences:
+// a grid of cells of about one point each, searched in rings. Ties go to the point first in the
+// table, as a search through the whole table would give.
+class NearestHeightPoint {
+ public:
+  explicit NearestHeightPoint(const PointTable& points);
+  // The point nearest to point i other than i itself; -1 when there is none.
+  long Find(long i) const;
+
+ private:
+  long CellY(double y) const;
+  long CellX(double x) const;
+  const PointTable& points_;
+  long candidates_ = 0;
+  double min_y_ = 0, max_y_ = 0, min_x_ = 0, max_x_ = 0, cell_ = 1;
+  long ny_ = 0, nx_ = 0;
+  std::vector<std::vector<long>> cells_;
+};
+
 // Builds the reduction record when its constants are still zero.
 void EnsureReductionRecord(RunContext& ctx);
 
