@@ -1,8 +1,9 @@
-// The parameter records of the control file and their listing lines.
+// The listing lines of the parameter records (the parsing is shared with the postprocessor).
 #include <string>
 
 #include "common/encoding.h"
 #include "common/number_format.h"
+#include "common/parameter_records.h"
 #include "lotaein/control_reader.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"
@@ -10,24 +11,11 @@
 namespace lota::ein {
 namespace {
 
-using Result = FieldReader::Result;
-
 std::string Str(double x, int w, int d) { return PasStr(x, w, d); }
 std::string Str(long long n) { return std::to_string(n); }
 
-constexpr double kArcSecondsPerRadian = 3600.0 * 57.295779513082320877;
-
-void ReadLayout(RunContext& ctx, FieldReader& f) {
+void ListTitle(RunContext& ctx) {
   auto& p = ctx.params;
-  f.Int(p.margin);
-  f.Int(p.lines_per_sheet);
-  ctx.listing.SetMargin(p.margin);
-  ctx.listing.SetLinesPerSheet(p.lines_per_sheet);
-}
-
-void ReadTitle(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
-  p.title = std::string(Trim(f.Rest()));
   ctx.listing.Header().title = p.title;
   auto& l = ctx.listing;
   l.Line("LOTA " + ctx.version);
@@ -41,58 +29,33 @@ void ReadTitle(RunContext& ctx, FieldReader& f) {
   l.SetSheetLines(10);
 }
 
-void ReadNetworkType(RunContext& ctx, FieldReader& f) {
+void ListNetworkType(RunContext& ctx, const NetworkTypeFindings& n) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
-  f.Int(p.network_type);
-  f.Int(p.free_network);
-  f.Int(p.scale_unknown);
-  f.Int(p.mode);
-  f.Int(p.iterations);
-  int add = 0;
-  if (f.Int(add) != Result::kOk) add = 0;
-  p.add_constant = add;
-
-  if (!IsValidNetworkType(p.network_type)) {
-    ctx.Error("Falscher Netztyp " + Str(p.network_type));
-  }
-  if (p.scale_unknown != 0 && p.scale_unknown != 1) {
-    ctx.Error("Falscher Maßststab." + Str(p.scale_unknown) + " zul. (0,1).");
-    p.scale_unknown = 0;
-  }
-  if (p.free_network >= 1) {
+  if (n.invalid_type) ctx.Error("Falscher Netztyp " + Str(p.network_type));
+  if (n.invalid_scale) ctx.Error("Falscher Maßststab." + Str(n.scale_read) + " zul. (0,1).");
+  if (n.free_network) {
     l.Line();
     l.Line("Freies Netz ohne Maßstabsunbekannte.");
     l.Line();
-    p.scale_unknown = 0;
   }
-  if (p.mode != kModeRobust && p.mode != kModeBaarda) {
-    l.Line();
+  l.Line();
+  if (n.unknown_mode) {
     l.Line("Unbekannter Berechnungsmodus, Modus=1 gesetzt.");
-    l.Line();
-    p.mode = kModeBaarda;
   } else {
+    l.Line(std::string("Berechnungsmodus : ") + (p.mode == kModeRobust ? "Robuste Schätzung" : "Baarda-Test"));
+  }
+  l.Line();
+  if (n.iterations_read >= 2) {
     l.Line();
-    l.Line(std::string("Berechnungsmodus : ") +
-           (p.mode == kModeRobust ? "Robuste Schätzung" : "Baarda-Test"));
+    l.Line(Str(n.iterations_read) + " Iterationen");
     l.Line();
   }
-  if (p.iterations >= 2) {
-    l.Line();
-    l.Line(Str(p.iterations) + " Iterationen");
-    l.Line();
-  }
-  // Robust estimation always runs nine passes, whatever the record asked for.
-  if (p.mode == kModeRobust) p.iterations = 9;
-  RunIterationControl(ctx);
 }
 
-void ReadEllipsoid(RunContext& ctx, FieldReader& f) {
+void ListEllipsoid(RunContext& ctx) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
-  f.Int(p.ellipsoid_code);
-  f.Real(p.mean_latitude);
-  p.reference = EllipsoidRecord(p.ellipsoid_code, p.mean_latitude);
   if (!p.reference.known) l.Line("Fehler : Unbekanntes Ellipsoid.");
   l.Line();
   l.Line(EllipsoidName(p.ellipsoid_code));
@@ -101,31 +64,10 @@ void ReadEllipsoid(RunContext& ctx, FieldReader& f) {
   l.Line("Mittlere Breite des Gebiets =" + Str(p.mean_latitude, 6, 2) + " °");
 }
 
-void ReadProjection(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
-  f.Int(p.central_meridian);
-  f.Int(p.projection);
-  ctx.listing.Line("Nullmeridian : " + Str(p.central_meridian) + ". Längengrad.");
-}
-
-void ReadGeoidModel(RunContext& ctx, FieldReader& f) {
+void ListGeoidModel(RunContext& ctx) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
-  f.Int(p.geoid_type);
   const int t = p.geoid_type;
-  if (t >= 10 && t <= 14) {
-    f.Real(p.geoid_dx);
-    f.Real(p.geoid_dy);
-    f.Real(p.geoid_dz);
-    f.Real(p.geoid_dm);
-    f.Real(p.geoid_rx);
-    f.Real(p.geoid_ry);
-    f.Real(p.geoid_rz);
-  }
-  if (t >= 11 && t <= 14) {
-    f.Int(p.geoid_ellipsoid);
-    p.geoid_file = std::string(Trim(f.Rest()));
-  }
   // These lines are accounted for as a block below.
   l.LineUncounted();
   l.LineUncounted(GeoidModelListingLine(t));
@@ -155,34 +97,12 @@ void ReadGeoidModel(RunContext& ctx, FieldReader& f) {
     extra = 5;
   }
   l.AddSheetLines(2 + extra);
-  if (t >= 10 && t <= 14) {
-    p.geoid_rx /= kArcSecondsPerRadian;
-    p.geoid_ry /= kArcSecondsPerRadian;
-    p.geoid_rz /= kArcSecondsPerRadian;
-    p.geoid_dm /= 1e6;
-  }
-  if (t == 13) OpenHeightReferenceSurface(ctx);
 }
 
-void ReadLimits(RunContext& ctx, FieldReader& f) {
+void ListLimits(RunContext& ctx, const LimitsFindings& found) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
-  f.Real(p.max_v_distance);
-  f.Real(p.max_v_direction);
-  f.Real(p.max_v_height);
-  f.Real(p.alfa0);
-  f.Real(p.max_ep);
-  f.Real(p.max_egp);
-  f.Real(p.max_grzw);
-  f.Real(p.beta0);
-  f.Real(p.min_ev);
-  f.Real(p.robust_factor);
-  if (f.Real(p.min_point_distance) != Result::kOk) p.min_point_distance = 0.3;
-  if (p.beta0 < 50.0 || p.beta0 > 100.0) {
-    l.Line("WARNUNG:Beta-Null falsch, Wert auf 80% gesetzt");
-    p.beta0 = 80.0;
-  }
-  if (p.robust_factor <= 1.0 || p.robust_factor > 10.0) p.robust_factor = 2.5;
+  if (found.beta_replaced) l.Line("WARNUNG:Beta-Null falsch, Wert auf 80% gesetzt");
   l.Line();
   l.Line("Vergleichswerte:");
   l.Line("================");
@@ -200,22 +120,14 @@ void ReadLimits(RunContext& ctx, FieldReader& f) {
   l.Line("Nicht kontrolliert (NK)  :    " + Str(p.min_ev, 8, 2));
 }
 
-void ReadDistanceFormula(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
+void ListDistanceFormula(RunContext& ctx, std::optional<int> number) {
   auto& l = ctx.listing;
-  if (++ctx.reader.distance_formulas_seen > kMaxFormulas) {
+  if (!number) {
     l.Line("Warnung: Zu viele Konstanten bei mS.");
     return;
   }
-  DistanceFormula m;
-  m.group = f.Columns(5, 2);
-  f.Real(m.a0);
-  f.Real(m.a1);
-  f.Real(m.a2);
-  f.Real(m.a3);
-  f.Real(m.ppm);
-  const int n = ++p.distance_formulas.count;
-  p.distance_formulas.entries[static_cast<std::size_t>(n - 1)] = m;
+  const int n = *number;
+  const DistanceFormula& m = ctx.params.distance_formulas.entries[static_cast<std::size_t>(n - 1)];
   // The formula lines do not count on the sheet.
   if (n == 1) {
     l.LineUncounted();
@@ -227,18 +139,14 @@ void ReadDistanceFormula(RunContext& ctx, FieldReader& f) {
                   " * S ) * RS0, Ma_stabskorrektur:" + Str(m.ppm, 8, 2) + " ppm");
 }
 
-void ReadDirectionFormula(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
+void ListDirectionFormula(RunContext& ctx, std::optional<int> number) {
   auto& l = ctx.listing;
-  if (++ctx.reader.direction_formulas_seen > kMaxFormulas) {
+  if (!number) {
     l.Line("Warnung: Zu viele Formeln bei mR.");
     return;
   }
-  DirectionFormula m;
-  f.Real(m.mr);
-  f.Real(m.mq);
-  const int n = ++p.direction_formula_count;
-  p.direction_formulas[static_cast<std::size_t>(n - 1)] = m;
+  const int n = *number;
+  const DirectionFormula& m = ctx.params.direction_formulas[static_cast<std::size_t>(n - 1)];
   if (n == 1) {
     l.Line();
     l.Line("Konstanten zur Berechnung des mittleren Richtungsfehlers");
@@ -247,22 +155,14 @@ void ReadDirectionFormula(RunContext& ctx, FieldReader& f) {
   l.Line("MR(" + Str(n) + ") = (" + Str(m.mr, 8, 4) + " +" + Str(m.mq, 6, 3) + " / S * Rho) * RM0");
 }
 
-void ReadHeightFormula(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
+void ListHeightFormula(RunContext& ctx, std::optional<int> number) {
   auto& l = ctx.listing;
-  if (++ctx.reader.height_formulas_seen > kMaxFormulas) {
+  if (!number) {
     l.Line("Warnung: Zu viele Formeln bei mH.");
     return;
   }
-  HeightFormula m;
-  f.Int(m.type);
-  f.Real(m.a0);
-  f.Real(m.a1);
-  f.Real(m.a2);
-  f.Real(m.a3);
-  f.Real(m.a4);
-  const int n = ++p.height_formula_count;
-  p.height_formulas[static_cast<std::size_t>(n - 1)] = m;
+  const int n = *number;
+  const HeightFormula& m = ctx.params.height_formulas[static_cast<std::size_t>(n - 1)];
   if (n == 1) {
     l.Line();
     l.Line("Konstanten zur Berechnung des mittleren Höhenfehlers MH0");
@@ -281,16 +181,9 @@ void ReadHeightFormula(RunContext& ctx, FieldReader& f) {
   l.Line(line);
 }
 
-void ReadVectorAccuracy(RunContext& ctx, FieldReader& f) {
+void ListVectorAccuracy(RunContext& ctx) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
-  f.Real(p.mv_ax);
-  f.Real(p.mv_bx);
-  f.Real(p.mv_ay);
-  f.Real(p.mv_by);
-  f.Real(p.mv_az);
-  f.Real(p.mv_bz);
-  p.vector_accuracy_given = true;
   l.Line();
   l.Line("Konstanten zur Berechnung des mittleren Fehlers für Vektorkomponeneten");
   l.Line(std::string(70, '='));
@@ -300,92 +193,26 @@ void ReadVectorAccuracy(RunContext& ctx, FieldReader& f) {
   l.Line();
 }
 
-void ReadVarianceFactor(RunContext& ctx, FieldReader& f, double& factor, const char* text) {
-  f.Real(factor);
-  ctx.listing.Line(text + Str(factor, 9, 5));
-}
-
-void ReadGroupFactor(RunContext& ctx, FieldReader& f, bool vector_group) {
-  auto& p = ctx.params;
-  int g = 0;
-  double v = 0.0;
-  f.Int(g);
-  f.Real(v);
-  const bool valid = g >= 0 && g < kGpsGroups;
-  if (vector_group) {
-    if (valid) {
-      p.vector_group_factor[static_cast<std::size_t>(g)] = v * v;
-      ctx.listing.Line("VM0 GPS-Gruppe " + Str(g) + "      =" + Str(v, 9, 5));
-    } else {
-      ctx.listing.Line("Unzulässige GPS-Gruppe " + Str(g) + " bei $V0" + Str(v, 9, 5));
-    }
-  } else {
-    if (valid) {
-      p.point_group_factor[static_cast<std::size_t>(g)] = v;
-      ctx.listing.Line("GM0 GPS-Punktgruppe " + Str(g) + " =" + Str(v, 9, 5));
-    } else {
-      ctx.listing.Line("Unzulässige GPS-Punktgruppe " + Str(g) + " bei $G0" + Str(v, 9, 5));
-    }
-  }
-}
-
-void ReadVectorTransformation(RunContext& ctx, FieldReader& f) {
-  auto& p = ctx.params;
+void ListGroupFactor(RunContext& ctx, const GroupFactorFindings& g, bool vector_group) {
   auto& l = ctx.listing;
-  double rx = 0, ry = 0, rz = 0, dm = 0;
-  int flag = 0;
-  f.Real(rx);
-  f.Real(ry);
-  f.Real(rz);
-  f.Real(dm);
-  f.Int(flag);
-  l.Line("Eingelesene Transformationsparameter für Raumvektoren");
-  l.Line("Rx:" + Str(rx, 8, 3) + "\" Ry:" + Str(ry, 8, 3) + "\" Rz:" + Str(rz, 8, 3) + "\" dm:" +
-         Str(dm, 8, 3) + "ppm");
-  l.Line(flag == 1 ? "Parameter sind Unbekannte in der Ausgleichung." : "Parameter wurden fest vorgegeben.");
-  p.vector_transformation_given = true;
-  p.rt_rx = rx / kArcSecondsPerRadian;
-  p.rt_ry = ry / kArcSecondsPerRadian;
-  p.rt_rz = rz / kArcSecondsPerRadian;
-  p.rt_dm = dm / 1e6;
-  p.rt_unknowns = flag == 1 ? 1 : 0;
+  if (vector_group) {
+    l.Line(g.valid ? "VM0 GPS-Gruppe " + Str(g.group) + "      =" + Str(g.value, 9, 5)
+                   : "Unzulässige GPS-Gruppe " + Str(g.group) + " bei $V0" + Str(g.value, 9, 5));
+  } else {
+    l.Line(g.valid ? "GM0 GPS-Punktgruppe " + Str(g.group) + " =" + Str(g.value, 9, 5)
+                   : "Unzulässige GPS-Punktgruppe " + Str(g.group) + " bei $G0" + Str(g.value, 9, 5));
+  }
 }
 
-void ReadGroup(RunContext& ctx, FieldReader& f, bool vector_group) {
-  auto& p = ctx.params;
-  int g = vector_group ? p.vector_group : p.point_group;
-  f.Int(g);
-  if (g >= kGpsGroups) {
-    ctx.listing.Line(vector_group ? "Warnung: Es sind nur 0-9 GPS-Gruppen möglich"
-                                  : "Warnung: Es sind nur 0-9 GPS Punktgruppen möglich");
-    g = kGpsGroups - 1;
-  }
-  if (vector_group) {
-    p.vector_group = g;
-    if (g > p.highest_vector_group) p.highest_vector_group = g;
-  } else {
-    p.point_group = g;
-    if (g + 1 > p.point_group_count) p.point_group_count = g + 1;
-  }
+void ListVectorTransformation(RunContext& ctx, const VectorTransformationFindings& v) {
+  auto& l = ctx.listing;
+  l.Line("Eingelesene Transformationsparameter für Raumvektoren");
+  l.Line("Rx:" + Str(v.rx, 8, 3) + "\" Ry:" + Str(v.ry, 8, 3) + "\" Rz:" + Str(v.rz, 8, 3) + "\" dm:" +
+         Str(v.dm, 8, 3) + "ppm");
+  l.Line(v.unknowns ? "Parameter sind Unbekannte in der Ausgleichung." : "Parameter wurden fest vorgegeben.");
 }
 
 }  // namespace
-
-bool IsValidNetworkType(int code) {
-  switch (code) {
-    case kNetHeight:
-    case kNetGrid:
-    case kNetMixedGrid:
-    case kNetGeographic:
-    case kNetCartesian:
-    case kNetCartesianTrf:
-    case kNetMixedGeographic:
-    case kNetMixedEllipsoidal:
-      return true;
-    default:
-      return false;
-  }
-}
 
 const char* GeoidModelListingLine(int type) {
   switch (type) {
@@ -410,52 +237,68 @@ const char* GeoidModelListingLine(int type) {
 bool ReadParameterRecord(RunContext& ctx, int code, FieldReader& f) {
   auto& p = ctx.params;
   auto& l = ctx.listing;
+  auto& r = ctx.reader;
   switch (code) {
-    case kRecRD: ReadLayout(ctx, f); return true;
-    case kRecAU: ReadTitle(ctx, f); return true;
-    case kRecNT: ReadNetworkType(ctx, f); return true;
-    case kRecEL: ReadEllipsoid(ctx, f); return true;
-    case kRecKS: ReadProjection(ctx, f); return true;
-    case kRecQG: ReadGeoidModel(ctx, f); return true;
-    case kRecGW: ReadLimits(ctx, f); return true;
-    case kRecMS: ReadDistanceFormula(ctx, f); return true;
-    case kRecMR: ReadDirectionFormula(ctx, f); return true;
-    case kRecMH: ReadHeightFormula(ctx, f); return true;
-    case kRecMV: ReadVectorAccuracy(ctx, f); return true;
-    case kRecMA:
-      f.Real(p.fixed_my);
-      f.Real(p.fixed_mx);
-      f.Real(p.fixed_mz);
+    case kRecRD:
+      ParseLayout(f, p);
+      l.SetMargin(p.margin);
+      l.SetLinesPerSheet(p.lines_per_sheet);
       return true;
-    case kRecMN:
-      f.Real(p.new_my);
-      f.Real(p.new_mx);
-      f.Real(p.new_mz);
+    case kRecAU:
+      ParseTitle(f, p);
+      ListTitle(ctx);
       return true;
-    case kRecR0: ReadVarianceFactor(ctx, f, p.rm0, "Richtungen        RM0 ="); return true;
-    case kRecS0: ReadVarianceFactor(ctx, f, p.sm0, "Strecken          SM0 ="); return true;
-    case kRecH0: ReadVarianceFactor(ctx, f, p.hm0, "Höhenunterschiede HM0 ="); return true;
-    case kRecP0: ReadVarianceFactor(ctx, f, p.pm0, "Bewegliche Punkte PM0 ="); return true;
-    case kRecV0: ReadGroupFactor(ctx, f, true); return true;
-    case kRecG0: ReadGroupFactor(ctx, f, false); return true;
-    case kRecRT: ReadVectorTransformation(ctx, f); return true;
-    case kRecYO:
-      f.Real(p.y_offset);
-      l.Line("Koordinatenzuschlag Rechtswert " + Str(p.y_offset, 16, 3));
+    case kRecNT:
+      ListNetworkType(ctx, ParseNetworkType(f, p));
+      RunIterationControl(ctx);
       return true;
-    case kRecXO:
-      f.Real(p.x_offset);
-      l.Line("Koordinatenzuschlag Hochwert   " + Str(p.x_offset, 16, 3));
+    case kRecEL:
+      ParseEllipsoid(f, p);
+      ListEllipsoid(ctx);
       return true;
-    case kRecPF: f.Int(p.point_order); return true;
-    case kRecLS:
-      f.Int(p.position_status);
-      f.Int(p.height_status);
+    case kRecKS:
+      ParseProjection(f, p);
+      l.Line("Nullmeridian : " + Str(p.central_meridian) + ". Längengrad.");
       return true;
-    case kRecSG: ReadGroup(ctx, f, true); return true;
-    case kRecWG: ReadGroup(ctx, f, false); return true;
-    default: return false;
+    case kRecQG:
+      ParseGeoidModel(f, p);
+      ListGeoidModel(ctx);
+      ConvertGeoidParameters(p);
+      if (p.geoid_type == 13) OpenHeightReferenceSurface(ctx);
+      return true;
+    case kRecGW: ListLimits(ctx, ParseLimits(f, p)); return true;
+    case kRecMS: ListDistanceFormula(ctx, ParseDistanceFormula(f, p, r.distance_formulas_seen)); return true;
+    case kRecMR: ListDirectionFormula(ctx, ParseDirectionFormula(f, p, r.direction_formulas_seen)); return true;
+    case kRecMH: ListHeightFormula(ctx, ParseHeightFormula(f, p, r.height_formulas_seen)); return true;
+    case kRecMV:
+      ParseVectorAccuracy(f, p);
+      ListVectorAccuracy(ctx);
+      return true;
+    case kRecMA: ParseConnectionSigmas(f, p); return true;
+    case kRecMN: ParseNewPointSigmas(f, p); return true;
+    case kRecV0: ListGroupFactor(ctx, ParseGroupFactor(f, p, true), true); return true;
+    case kRecG0: ListGroupFactor(ctx, ParseGroupFactor(f, p, false), false); return true;
+    case kRecRT: ListVectorTransformation(ctx, ParseVectorTransformation(f, p)); return true;
+    case kRecSG:
+      if (ParseGroup(f, p, true).too_large) l.Line("Warnung: Es sind nur 0-9 GPS-Gruppen möglich");
+      return true;
+    case kRecWG:
+      if (ParseGroup(f, p, false).too_large) l.Line("Warnung: Es sind nur 0-9 GPS Punktgruppen möglich");
+      return true;
+    default:
+      break;
   }
+  if (!ParseSimpleParameter(code, f, p)) return false;
+  switch (code) {
+    case kRecR0: l.Line("Richtungen        RM0 =" + Str(p.rm0, 9, 5)); break;
+    case kRecS0: l.Line("Strecken          SM0 =" + Str(p.sm0, 9, 5)); break;
+    case kRecH0: l.Line("Höhenunterschiede HM0 =" + Str(p.hm0, 9, 5)); break;
+    case kRecP0: l.Line("Bewegliche Punkte PM0 =" + Str(p.pm0, 9, 5)); break;
+    case kRecYO: l.Line("Koordinatenzuschlag Rechtswert " + Str(p.y_offset, 16, 3)); break;
+    case kRecXO: l.Line("Koordinatenzuschlag Hochwert   " + Str(p.x_offset, 16, 3)); break;
+    default: break;
+  }
+  return true;
 }
 
 }  // namespace lota::ein
