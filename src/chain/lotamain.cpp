@@ -1,0 +1,471 @@
+#include "chain/lotamain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <Eigen/Dense>
+
+#include "chain/datum_transfer.h"
+#include "common/file_names.h"
+#include "common/number_format.h"
+#include "common/run_clock.h"
+#include "common/solver_files.h"
+#include "common/text_file.h"
+#include "common/version.h"
+
+namespace lota::chain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kResultFiles[] = {"OMEGA",      "QOMEGA", "QRESI.A", "QRESIT.A", "QAUSGABE.A",
+                                    "QAUSGABD.A", "RED",    "QLL",     "QDATUM"};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Point names in table order: the new points (NPUNKTE.A), then the connection points (FPUNKTE.A).
+std::vector<std::string> PointNames(const fs::path& dir, const Kenndat& k) {
+  std::vector<std::string> names;
+  for (const char* file : {"NPUNKTE.A", "FPUNKTE.A"}) {
+    TextReader r;
+    if (!r.Open(ResolveName(dir, file))) return {};
+    std::string line;
+    std::size_t lines = 0;
+    while (r.ReadLine(line)) {
+      if (line.empty()) continue;
+      std::string name = line.substr(0, 14);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+      names.push_back(name);
+      ++lines;
+    }
+    const long long expected = file[0] == 'N' ? k.new_points : k.connection_points;
+    if (static_cast<long long>(lines) != expected) return {};
+  }
+  return names;
+}
+
+const char* CoordinateName(const Kenndat& k, int c) {
+  switch (k.network_type) {
+    case 1: return "Höhe";
+    case 4: return c == 0 ? "Breite" : "Länge";
+    case 6:
+    case 7: return c == 0 ? "X" : c == 1 ? "Y" : "Z";
+    case 50: return c == 0 ? "Breite" : c == 1 ? "Länge" : "Höhe";
+    default: return c == 0 ? "Hochwert" : c == 1 ? "Rechtswert" : "Höhe";
+  }
+}
+
+class Listing {
+ public:
+  void Line(const std::string& s = {}) { lines_.push_back(s); }
+  void Value(const std::string& label, const std::string& value) {
+    std::string l = label;
+    while (l.size() < 44) l.push_back(' ');
+    lines_.push_back(l + value);
+  }
+  std::vector<std::string>& Lines() { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+std::string Int(long long v, int w = 12) { return PasStr(v, w); }
+std::string Sec(double s) { return PasStr(s, 10, 3) + " s"; }
+
+// The datum unknowns to hold: those of ABHGNUM when the null-space columns can be fixed through
+// them (the d × d block of NULRAUM at those unknowns is regular), else d coordinate unknowns
+// chosen by a pivoted QR decomposition of the null-space columns.
+std::vector<int> ChooseDatumUnknowns(const Kenndat& k, const DatumFiles& datum, bool& replaced) {
+  const int d = datum.columns;
+  const auto u = static_cast<std::size_t>(k.unknowns);
+  // Scale the columns to unit length over the coordinates so that the test does not depend on
+  // the units.
+  const std::size_t coords =
+      std::min<std::size_t>(u, static_cast<std::size_t>(k.CoordinatesPerPoint() * k.Points()));
+  Eigen::MatrixXd gt(d, static_cast<Eigen::Index>(coords));
+  for (int c = 0; c < d; ++c) {
+    double norm = 0;
+    for (std::size_t i = 0; i < coords; ++i) norm += std::pow(datum.nulraum[c * u + i], 2);
+    norm = norm > 0 ? std::sqrt(norm) : 1.0;
+    for (std::size_t i = 0; i < coords; ++i) gt(c, static_cast<Eigen::Index>(i)) = datum.nulraum[c * u + i] / norm;
+  }
+  auto regular = [&](const std::vector<int>& f) {
+    Eigen::MatrixXd g(d, d);
+    for (int a = 0; a < d; ++a) {
+      if (f[a] < 1 || static_cast<std::size_t>(f[a]) > coords) return false;
+      for (int c = 0; c < d; ++c) g(a, c) = gt(c, f[a] - 1);
+    }
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(g);
+    const auto& s = svd.singularValues();
+    return s(d - 1) > 1e-6 * std::max(s(0), 1e-300) && s(d - 1) > 1e-9;
+  };
+  replaced = false;
+  if (regular(datum.unknowns)) return datum.unknowns;
+  replaced = true;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(gt);
+  std::vector<int> f;
+  for (int a = 0; a < d; ++a) f.push_back(static_cast<int>(qr.colsPermutation().indices()(a)) + 1);
+  std::sort(f.begin(), f.end());
+  return f;
+}
+
+struct Failure {
+  std::string message;
+};
+
+}  // namespace
+
+Ordering OrderingFromEnvironment() {
+  const char* e = std::getenv("LOTA_ORDERING");
+  if (!e) return Ordering::kAuto;
+  const std::string s(e);
+  if (s == "amd") return Ordering::kAmd;
+  if (s == "metis") return Ordering::kMetis;
+  if (s == "nesdis") return Ordering::kNesdis;
+  return Ordering::kAuto;
+}
+
+std::string DescribeUnknown(const fs::path& dir, const Kenndat& k, long long u) {
+  const long long dim = k.CoordinatesPerPoint();
+  const long long coords = dim * k.Points();
+  std::string text = "Unbekannte " + std::to_string(u);
+  if (u >= 1 && u <= coords) {
+    const long long point = (u - 1) / dim;
+    const int c = static_cast<int>((u - 1) % dim);
+    const auto names = PointNames(dir, k);
+    text += " (" + std::string(CoordinateName(k, c)) + " von Punkt ";
+    if (static_cast<long long>(names.size()) > point) {
+      text += names[static_cast<std::size_t>(point)] + ", ";
+    }
+    text += std::to_string(point + 1) + ". Punkt der Punkttabelle, " +
+            (point < k.new_points ? "Neupunkt" : "Anschlußpunkt") + ")";
+  } else if (u > k.unknowns - k.orientations) {
+    text += " (Orientierungsunbekannte " + std::to_string(u - (k.unknowns - k.orientations)) + ")";
+  } else if (k.gps_point_groups > 0 && u >= k.FirstPointGroupUnknown()) {
+    const long long g = (u - k.FirstPointGroupUnknown()) / k.UnknownsPerPointGroup();
+    text += " (Transformationsparameter der GPS-Punktgruppe " + std::to_string(g + 1) + ")";
+  } else {
+    text += " (Zusatzunbekannte: Maßstab, Additionskonstante oder GPS-Gruppenparameter)";
+  }
+  return text;
+}
+
+int RunLotamain(const fs::path& dir, const SolverOptions& options,
+                std::vector<std::string>* listing_out) {
+  const auto t_start = std::chrono::steady_clock::now();
+  Listing lst;
+  const RunClock clock = RunClock::Now();
+  lst.Line("LOTAMAIN " + std::string(kVersionText) + "  Ausgleichung nach kleinsten Quadraten  " +
+           clock.date + " " + PasStr(clock.time, 5, 2));
+  lst.Line();
+  std::vector<fs::path> written;
+  int exit_code = 0;
+  auto path = [&](const char* name) { return ResolveName(dir, name); };
+  try {
+    // Results of an earlier run must not survive a failure of this one.
+    for (const char* f : kResultFiles) {
+      const fs::path p = path(f);
+      std::error_code ec;
+      fs::remove(p, ec);
+      if (fs::exists(p, ec)) throw Failure{std::string(f) + ": alte Ergebnisdatei nicht löschbar"};
+    }
+    const int threads = SetComputeThreads();
+
+    auto t0 = std::chrono::steady_clock::now();
+    SolverInput in;
+    std::string error;
+    if (!ReadSolverInput(dir, in, error)) throw Failure{error};
+    const Kenndat& k = in.kenndat;
+    const double t_read = Seconds(t0);
+
+    const bool free_network = fs::exists(path("NFREI.A"));
+    DatumFiles datum;
+    if (free_network) {
+      if (!ReadDatumFiles(dir, k, datum, error)) throw Failure{error};
+    } else if (k.datum_kind != 0) {
+      throw Failure{"NFREI.A fehlt, KENNDAT Zeile 3 nennt den Datumsdefekt " +
+                    std::to_string(k.datum_kind)};
+    }
+    const bool write_red = k.gps_vectors > 0 && k.mode != 0;
+
+    lst.Value("Netztyp:", Int(k.network_type));
+    lst.Value("Berechnungsart:", Int(k.mode));
+    lst.Value("Unbekannte:", Int(k.unknowns));
+    lst.Value("  davon Orientierungsunbekannte:", Int(k.orientations));
+    lst.Value("Beobachtungsgleichungen:", Int(k.rows));
+    lst.Value("  davon GPS-Sessions:", Int(static_cast<long long>(in.sessions.size())));
+    lst.Value("Nicht-Null-Elemente der Designmatrix:",
+              Int(static_cast<long long>(in.xmatdat.unknown.size())));
+    lst.Value("Rechenkerne (CHOLMOD, OpenBLAS):", Int(threads));
+
+    // Fixed unknowns and the reduced numbering.
+    std::vector<int> fixed;
+    if (free_network) {
+      bool replaced = false;
+      fixed = ChooseDatumUnknowns(k, datum, replaced);
+      std::string list;
+      for (int f : fixed) list += " " + std::to_string(f);
+      lst.Value("Datumsdefekt:", Int(datum.kind));
+      lst.Line("Freies Netz: festgehaltene Datumsunbekannte" + list +
+               (replaced ? " (statt ABHGNUM, deren Nullraumblock singulär ist)" : " (ABHGNUM)"));
+    }
+    std::vector<int> reduced(static_cast<std::size_t>(k.unknowns), 0);
+    for (int f : fixed) reduced[static_cast<std::size_t>(f - 1)] = -1;
+    int n = 0;
+    for (auto& r : reduced) {
+      if (r == 0) r = n++;
+    }
+
+    // Cliques: the unknowns of every GPS session, so that its full Qxx block lies in the factor.
+    std::vector<std::vector<int>> cliques;
+    if (write_red) {
+      for (const auto& s : in.sessions) {
+        std::vector<int> c;
+        for (const DesignRows* rows : {&in.xmatdat, &in.xmatbin}) {
+          for (auto e = rows->start[s.first_row]; e < rows->start[s.first_row + s.size]; ++e) {
+            const int j = reduced[static_cast<std::size_t>(rows->unknown[e] - 1)];
+            if (j >= 0) c.push_back(j);
+          }
+        }
+        std::sort(c.begin(), c.end());
+        c.erase(std::unique(c.begin(), c.end()), c.end());
+        cliques.push_back(std::move(c));
+      }
+    }
+
+    SparseNormalEquations ne;
+    if (!ne.Assemble(in.xmatdat, in.pmatdat, in.ymatdat, reduced, n, cliques, error)) {
+      throw Failure{error};
+    }
+    lst.Value("Nicht-Null-Elemente der Normalgleichungsmatrix:", Int(ne.NormalNonZeros()));
+    int singular = -1;
+    if (!ne.Factorise(options.ordering, singular, error)) {
+      if (singular >= 0) {
+        long long u = 0;
+        for (std::size_t i = 0; i < reduced.size(); ++i) {
+          if (reduced[i] == singular) u = static_cast<long long>(i) + 1;
+        }
+        error = "Normalgleichungsmatrix singulär bei " + DescribeUnknown(dir, k, u);
+        if (!free_network) {
+          error += "; das Netz ist dort nicht bestimmt (fehlende Beobachtungen oder ein freies "
+                   "Netz ohne NFREI.A)";
+        }
+      }
+      throw Failure{error};
+    }
+    lst.Value("Ordnung:", ne.OrderingName());
+    lst.Value("Nicht-Null-Elemente des Faktors:", Int(static_cast<long long>(ne.FactorNonZeros())));
+    lst.Value("Kleinstes Verhältnis Pivot / Diagonale:", PasReal(ne.MinPivotRatio()));
+
+    std::vector<double> xr;
+    if (!ne.SolveNormalEquations(in.xmatdat, in.pmatdat, reduced, xr, error)) throw Failure{error};
+    std::vector<double> x(static_cast<std::size_t>(k.unknowns), 0.0);
+    for (std::size_t i = 0; i < reduced.size(); ++i) {
+      if (reduced[i] >= 0) x[i] = xr[static_cast<std::size_t>(reduced[i])];
+    }
+
+    DatumTransfer transfer;
+    if (free_network) {
+      const int d = datum.columns;
+      std::vector<double> rhs(static_cast<std::size_t>(n) * d);
+      for (int c = 0; c < d; ++c) {
+        for (std::size_t i = 0; i < reduced.size(); ++i) {
+          if (reduced[i] >= 0) {
+            rhs[static_cast<std::size_t>(c) * n + reduced[i]] = datum.bmatdat[c * reduced.size() + i];
+          }
+        }
+      }
+      std::vector<double> qb;
+      if (!ne.Solve(rhs, d, qb, error)) throw Failure{error};
+      transfer.unknowns = k.unknowns;
+      transfer.columns = d;
+      transfer.increment = x;
+      transfer.q_b.assign(reduced.size() * d, 0.0);
+      for (int c = 0; c < d; ++c) {
+        for (std::size_t i = 0; i < reduced.size(); ++i) {
+          if (reduced[i] >= 0) transfer.q_b[c * reduced.size() + i] = qb[static_cast<std::size_t>(c) * n + reduced[i]];
+        }
+      }
+    }
+
+    // Residuals and Ω.
+    t0 = std::chrono::steady_clock::now();
+    const std::int64_t m = k.rows;
+    std::vector<ResidualLine> res(static_cast<std::size_t>(m));
+    double omega = 0.0;
+    for (std::int64_t r = 0; r < m; ++r) {
+      double ax = 0.0;
+      for (auto e = in.xmatdat.start[r]; e < in.xmatdat.start[r + 1]; ++e) {
+        ax += in.xmatdat.coefficient[e] * x[static_cast<std::size_t>(in.xmatdat.unknown[e] - 1)];
+      }
+      const double v = ax - in.ymatdat[r];
+      res[r].residual = v;
+      omega += in.pmatdat[r] * v * v;
+    }
+    const double t_resid = Seconds(t0);
+
+    if (!ne.SelectedInverse(error)) throw Failure{error};
+    auto q = [&](int i, int j) -> double {  // 0-based unknowns
+      const int a = reduced[static_cast<std::size_t>(i)], b = reduced[static_cast<std::size_t>(j)];
+      if (a < 0 || b < 0) return 0.0;
+      const double v = ne.Inverse(a, b);
+      if (std::isnan(v)) throw Failure{"Element der inversen Normalgleichungsmatrix fehlt im Muster"};
+      return v;
+    };
+
+    // σv² of every row.
+    t0 = std::chrono::steady_clock::now();
+    for (std::int64_t r = 0; r < m; ++r) {
+      const auto b = in.xmatdat.start[r], e = in.xmatdat.start[r + 1];
+      double aqa = 0.0;
+      for (auto i = b; i < e; ++i) {
+        const int ui = in.xmatdat.unknown[i] - 1;
+        const double ai = in.xmatdat.coefficient[i];
+        aqa += ai * ai * q(ui, ui);
+        for (auto j = b; j < i; ++j) {
+          aqa += 2.0 * ai * in.xmatdat.coefficient[j] * q(ui, in.xmatdat.unknown[j] - 1);
+        }
+      }
+      const double s2 = 1.0 / in.pmatdat[r] - aqa;
+      res[r].variance = s2 > 0.0 ? s2 : 0.0;
+    }
+    const double t_sigma = Seconds(t0);
+
+    std::vector<UnknownLine> unk(static_cast<std::size_t>(k.ResultUnknowns()));
+    for (std::size_t i = 0; i < unk.size(); ++i) {
+      const double c = q(static_cast<int>(i), static_cast<int>(i));
+      unk[i] = UnknownLine{x[i], c, std::sqrt(std::max(c, 0.0))};
+    }
+    if (free_network) {
+      transfer.diagonal.resize(reduced.size());
+      for (std::size_t i = 0; i < reduced.size(); ++i) transfer.diagonal[i] = q(static_cast<int>(i), static_cast<int>(i));
+    }
+
+    // RED and QLL per session, in the original components (XMATBIN, PMATBIN).
+    std::vector<double> red, qll;
+    if (write_red) {
+      for (const auto& s : in.sessions) {
+        std::vector<int> us;
+        for (auto e = in.xmatbin.start[s.first_row]; e < in.xmatbin.start[s.first_row + s.size]; ++e) {
+          us.push_back(in.xmatbin.unknown[e] - 1);
+        }
+        std::sort(us.begin(), us.end());
+        us.erase(std::unique(us.begin(), us.end()), us.end());
+        const int nu = static_cast<int>(us.size());
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(s.size, nu);
+        for (int r = 0; r < s.size; ++r) {
+          for (auto e = in.xmatbin.start[s.first_row + r]; e < in.xmatbin.start[s.first_row + r + 1]; ++e) {
+            const int col = static_cast<int>(std::lower_bound(us.begin(), us.end(), in.xmatbin.unknown[e] - 1) - us.begin());
+            a(r, col) += in.xmatbin.coefficient[e];
+          }
+        }
+        Eigen::MatrixXd qs(nu, nu);
+        for (int i = 0; i < nu; ++i) {
+          for (int j = 0; j <= i; ++j) qs(i, j) = qs(j, i) = q(us[i], us[j]);
+        }
+        Eigen::MatrixXd p(s.size, s.size);
+        for (int r = 0; r < s.size; ++r) {
+          const double* w = in.pmatbin.value.data() + in.pmatbin.start[s.first_entry + r];
+          for (int c = 0; c < s.size; ++c) p(r, c) = w[c];
+        }
+        p = 0.5 * (p + p.transpose());
+        Eigen::LLT<Eigen::MatrixXd> llt(p);
+        if (llt.info() != Eigen::Success) {
+          throw Failure{"PMATBIN: Gewichtsmatrix der Session ab Zeile " +
+                        std::to_string(s.first_row + 1) + " ist nicht positiv definit"};
+        }
+        const Eigen::MatrixXd c = llt.solve(Eigen::MatrixXd::Identity(s.size, s.size));
+        const Eigen::MatrixXd ql = a * qs * a.transpose();
+        const Eigen::MatrixXd rd = (c - ql) * p;
+        for (int r = 0; r < s.size; ++r) {
+          for (int cc = 0; cc < s.size; ++cc) {
+            red.push_back(rd(r, cc));
+            qll.push_back(ql(r, cc));
+          }
+        }
+      }
+    }
+
+    // Nothing that is not a number may reach the result files.
+    if (!std::isfinite(omega)) throw Failure{"Omega ist keine endliche Zahl"};
+    for (std::int64_t r = 0; r < m; ++r) {
+      if (!std::isfinite(res[r].residual) || !std::isfinite(res[r].variance)) {
+        throw Failure{"Verbesserung oder Varianz der Zeile " + std::to_string(r + 1) +
+                      " ist keine endliche Zahl"};
+      }
+    }
+    for (std::size_t i = 0; i < unk.size(); ++i) {
+      if (!std::isfinite(unk[i].increment) || !std::isfinite(unk[i].cofactor)) {
+        throw Failure{"Zuschlag oder Kofaktor der Unbekannten " + std::to_string(i + 1) +
+                      " ist keine endliche Zahl"};
+      }
+    }
+
+    t0 = std::chrono::steady_clock::now();
+    auto write = [&](const char* name, bool ok) {
+      written.push_back(dir / name);
+      if (!ok) throw Failure{std::string(name) + ": kann nicht geschrieben werden"};
+    };
+    write("QRESI.A", WriteResiduals(dir / "QRESI.A", res));
+    write("QAUSGABE.A", WriteUnknowns(dir / "QAUSGABE.A", unk));
+    if (write_red) {
+      write("RED", WriteSessionMatrices(dir / "RED", red));
+      write("QLL", WriteSessionMatrices(dir / "QLL", qll));
+    }
+    if (free_network) write("QDATUM", WriteDatumTransfer(dir / "QDATUM", transfer));
+    write("OMEGA", WriteOmega(dir / "OMEGA", omega));
+    const double t_write = Seconds(t0);
+
+    const StepTimes& st = ne.Times();
+    lst.Line();
+    lst.Line("Rechenzeiten:");
+    lst.Value("  Dateien lesen:", Sec(t_read));
+    lst.Value("  Normalgleichungen aufstellen:", Sec(st.assemble));
+    lst.Value("  Ordnung und symbolische Analyse:", Sec(st.analyse));
+    lst.Value("  Cholesky-Zerlegung (supernodal):", Sec(st.factorise));
+    lst.Value("  Lösung mit Nachiteration:", Sec(st.solve));
+    lst.Value("  Verbesserungen und Omega:", Sec(t_resid));
+    lst.Value("  Selektive Inversion:", Sec(st.inverse));
+    lst.Value("  Varianzen der Verbesserungen:", Sec(t_sigma));
+    lst.Value("  Ergebnisdateien schreiben:", Sec(t_write));
+    lst.Value("  gesamt:", Sec(Seconds(t_start)));
+    lst.Line();
+    lst.Value("Omega (vTPv):", PasReal(omega));
+    std::string files = "OMEGA, QRESI.A, QAUSGABE.A";
+    if (write_red) files += ", RED, QLL";
+    if (free_network) files += ", QDATUM";
+    lst.Line("Ergebnisdateien: " + files);
+    lst.Line("Ausgleichung erfolgreich beendet.");
+  } catch (const Failure& f) {
+    exit_code = 1;
+    lst.Line();
+    lst.Line("FEHLER: " + f.message);
+  } catch (const std::bad_alloc&) {
+    exit_code = 1;
+    lst.Line();
+    lst.Line("FEHLER: zu wenig Speicher");
+  } catch (const std::exception& e) {
+    exit_code = 1;
+    lst.Line();
+    lst.Line(std::string("FEHLER: ") + e.what());
+  }
+  if (exit_code != 0) {
+    for (const auto& p : written) std::remove(p.c_str());
+    lst.Line("Keine Ergebnisdateien geschrieben.");
+  }
+  std::string text;
+  for (const auto& l : lst.Lines()) text += l + "\n";
+  if (!WriteTextFileAtomically(dir / "LOTAMAIN.LST", text) && exit_code == 0) exit_code = 1;
+  if (listing_out) *listing_out = lst.Lines();
+  return exit_code;
+}
+
+}  // namespace lota::chain
