@@ -88,9 +88,15 @@ bool WriteHeightGrid(const std::filesystem::path& path, const HeightGrid& g) {
 
 std::optional<double> SurfaceHeight(const HeightGrid& g, double latitude, double longitude) {
   if (g.rows < 2 || g.columns < 2) return std::nullopt;
-  const double y = (latitude - g.south) / g.lat_spacing;
-  const double x = (longitude - g.west) / g.lon_spacing;
-  if (!(y >= 0.0 && y <= g.rows - 1 && x >= 0.0 && x <= g.columns - 1)) return std::nullopt;
+  // A point on the border stays on it even when its decimal degrees do not divide exactly.
+  constexpr double kBorder = 1e-9;  // grid spacings
+  double y = (latitude - g.south) / g.lat_spacing;
+  double x = (longitude - g.west) / g.lon_spacing;
+  if (!(y >= -kBorder && y <= g.rows - 1 + kBorder && x >= -kBorder && x <= g.columns - 1 + kBorder)) {
+    return std::nullopt;
+  }
+  y = std::clamp(y, 0.0, static_cast<double>(g.rows - 1));
+  x = std::clamp(x, 0.0, static_cast<double>(g.columns - 1));
   const int i = std::min(static_cast<int>(y), g.rows - 2);
   const int j = std::min(static_cast<int>(x), g.columns - 2);
   const double v = y - i, u = x - j;

@@ -21,7 +21,7 @@
 // 64 + 8 × rows × columns bytes.
 //
 // Between the nodes the surface is interpolated bilinearly; points on the grid's border belong to
-// it, points outside it have no value.
+// it (within 1e-9 spacings), points outside it have no value.
 #pragma once
 
 #include <cstdint>

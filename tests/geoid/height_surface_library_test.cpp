@@ -1,0 +1,135 @@
+// The height reference surface library, loaded as the programs load it.
+#include "common/height_surface_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "geoid_files.h"
+#include "test_project.h"
+
+namespace lota {
+namespace {
+
+using namespace geoid_testing;
+using ein::testing::TestProject;
+namespace fs = std::filesystem;
+
+const fs::path kLibraryDir = fs::path(DFHBF_LIBRARY).parent_path();
+
+// 3 rows (50.0, 50.1, 50.2) × 4 columns (8.0 … 8.3); heights differ along both axes and in the
+// order of the rows, so a transposed or upside-down reading shows.
+std::vector<double> Heights() {
+  std::vector<double> h;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) h.push_back(45.0 + 1.5 * r + 0.25 * c + 0.1 * r * c);
+  }
+  return h;
+}
+
+std::string Database() { return HeightGridFile(3, 4, 50.0, 8.0, 0.1, 0.1, -1.25e-5, Heights()); }
+
+TEST(HeightSurfaceLibrary, InterpolatesTheDatabaseBilinearly) {
+  TestProject dir;
+  WriteFile(dir.Path("surface.hbf"), Database());
+  HeightSurfaceLibrary lib;
+  ASSERT_TRUE(lib.Load(kLibraryDir));
+  ASSERT_EQ(lib.Init(Utf8ToUtf16(dir.Path("surface.hbf").string())), 0);
+  EXPECT_EQ(lib.Version(), 1);
+  double m = 0;
+  ASSERT_EQ(lib.DeltaM(m), 0);
+  EXPECT_EQ(m, -1.25e-5);
+
+  // (50.15, 8.05): halfway between rows 1 and 2 and columns 0 and 1.
+  const double expected = 0.25 * (Heights()[4] + Heights()[5] + Heights()[8] + Heights()[9]);
+  ASSERT_TRUE(lib.SurfaceHeight(50.15, 8.05).has_value());
+  EXPECT_NEAR(*lib.SurfaceHeight(50.15, 8.05), expected, 1e-12);
+  // The border belongs to the grid, beyond it there is no value.
+  ASSERT_TRUE(lib.SurfaceHeight(50.2, 8.3).has_value());
+  EXPECT_NEAR(*lib.SurfaceHeight(50.2, 8.3), Heights()[11], 1e-12);
+  EXPECT_FALSE(lib.SurfaceHeight(50.21, 8.1).has_value());
+  EXPECT_FALSE(lib.SurfaceHeight(50.1, 7.99).has_value());
+
+  lib.Unload();
+  EXPECT_FALSE(lib.IsLoaded());
+  EXPECT_FALSE(lib.SurfaceHeight(50.15, 8.05).has_value());
+}
+
+TEST(HeightSurfaceLibrary, NodeWithoutDataGivesNoValue) {
+  TestProject dir;
+  std::vector<double> h = Heights();
+  h[5] = std::numeric_limits<double>::quiet_NaN();
+  WriteFile(dir.Path("hole.hbf"), HeightGridFile(3, 4, 50.0, 8.0, 0.1, 0.1, 0.0, h));
+  HeightSurfaceLibrary lib;
+  ASSERT_TRUE(lib.Load(kLibraryDir));
+  ASSERT_EQ(lib.Init(Utf8ToUtf16(dir.Path("hole.hbf").string())), 0);
+  EXPECT_FALSE(lib.SurfaceHeight(50.15, 8.05).has_value());
+  EXPECT_TRUE(lib.SurfaceHeight(50.15, 8.25).has_value());
+}
+
+TEST(HeightSurfaceLibrary, MissingOrMalformedDatabasesGiveTheirCodes) {
+  TestProject dir;
+  const std::string good = Database();
+  std::string bad_magic = good;
+  bad_magic[0] = 'X';
+  std::string bad_version = good;
+  bad_version[8] = 2;
+  std::string one_row = HeightGridFile(1, 4, 50.0, 8.0, 0.1, 0.1, 0.0, {1, 2, 3, 4});
+  std::string no_spacing = HeightGridFile(3, 4, 50.0, 8.0, 0.0, 0.1, 0.0, Heights());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int32_t code;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() - 3), -3}, {"one byte too many", good + "x", -3},
+      {"header only", good.substr(0, 40), -3},            {"wrong magic", bad_magic, -3},
+      {"wrong version", bad_version, -3},                 {"a single row", one_row, -3},
+      {"zero spacing", no_spacing, -3},
+  };
+  HeightSurfaceLibrary lib;
+  ASSERT_TRUE(lib.Load(kLibraryDir));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir.Path("db.hbf"), c.bytes);
+    EXPECT_EQ(lib.Init(Utf8ToUtf16(dir.Path("db.hbf").string())), c.code);
+    double m = 0;
+    EXPECT_NE(lib.DeltaM(m), 0);  // nothing is open after a failure
+  }
+  EXPECT_EQ(lib.Init(Utf8ToUtf16(dir.Path("missing.hbf").string())), -4);
+  EXPECT_EQ(lib.Init(u""), -1);
+}
+
+TEST(HeightSurfaceLibrary, IsOnlyLoadedFromTheGivenDirectory) {
+  TestProject dir;
+  HeightSurfaceLibrary lib;
+  EXPECT_FALSE(lib.Load(dir.dir()));
+  EXPECT_FALSE(lib.IsLoaded());
+  // A file of that name that is no library is refused as well.
+  WriteFile(dir.Path(kHeightSurfaceLibraryName), "not a library");
+  EXPECT_FALSE(lib.Load(dir.dir()));
+}
+
+TEST(HeightSurfaceLibrary, DatabaseToolWritesWhatTheLibraryReads) {
+  TestProject dir;
+  std::string text = "3 4 50.0 8.0 0.1 0.1 -1.25e-5\n";
+  for (double h : Heights()) text += std::to_string(h) + " ";
+  WriteFile(dir.Path("grid.txt"), text);
+  const std::string cmd = std::string("'") + DFHBFDB_EXE + "' '" + dir.Path("grid.txt").string() + "' '" +
+                          dir.Path("tool.hbf").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  HeightSurfaceLibrary lib;
+  ASSERT_TRUE(lib.Load(kLibraryDir));
+  ASSERT_EQ(lib.Init(Utf8ToUtf16(dir.Path("tool.hbf").string())), 0);
+  EXPECT_NEAR(*lib.SurfaceHeight(50.1, 8.2), Heights()[6], 1e-6);
+}
+
+TEST(Utf8ToUtf16, EncodesEveryPlane) {
+  EXPECT_EQ(Utf8ToUtf16("a/ü€𝄞"), u"a/ü€𝄞");
+  EXPECT_EQ(Utf8ToUtf16("\xff"), u"\xfffd");
+}
+
+}  // namespace
+}  // namespace lota
