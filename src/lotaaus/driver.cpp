@@ -1,0 +1,73 @@
+#include "lotaaus/driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/file_names.h"
+#include "common/text_file.h"
+#include "common/version.h"
+
+namespace lota::aus {
+
+std::string DefaultListingName(const std::string& control) {
+  const std::size_t keep = control.size() >= 3 ? control.size() - 3 : 0;
+  return control.substr(0, keep) + "NDA";
+}
+
+fs::path Context::Resolve(std::string_view name) const {
+  return ResolveName(work_dir, fs::path(NormaliseStoredPath(name)));
+}
+
+void Context::ReportOpenFailure(std::string_view name, int errno_value) {
+  listing.Line("IO-Fehler " + std::to_string(ReportedErrorNumber(errno_value)) + " beim öffnen von " +
+               std::string(name));
+  error = true;
+}
+
+long long DegreesOfFreedom(const Kenndat& k) {
+  if (k.datum_kind != 0) return k.rows - k.unknowns + k.datum_kind;
+  return k.rows - k.unknowns - static_cast<long long>(k.CoordinatesPerPoint()) * k.new_points;
+}
+
+int RunPostprocessor(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fprintf(stderr, "Aufruf: lotaaus <Steuerdatei> [<Abriss>|NUL]\n");
+    return 0;
+  }
+  Context ctx;
+  ctx.program_dir = ProgramDirectory();
+  ctx.version = kVersionText;
+  ctx.clock = RunClock::Now();
+  const std::string& control = args[0];
+  ctx.listing_argument = args.size() > 1 ? args[1] : DefaultListingName(control);
+  const fs::path control_arg(control);
+  ctx.work_dir = control_arg.parent_path().empty() ? fs::path(".") : control_arg.parent_path();
+  ctx.control_path = ResolveName(ctx.work_dir, control_arg.filename());
+  ctx.listing_path = ListingPath(ctx.listing_argument);
+  ctx.listing.SetHeader(SheetHeaderText{"LOTAWIN Ver. " + ctx.version, "", ctx.clock.date, ctx.clock.time,
+                                        "Abriss nach der Ausgleichung"});
+
+  if (!ctx.stream.OpenMain(ctx.control_path)) {
+    std::fprintf(stderr, "Kann %s nicht öffnen!\n", control.c_str());
+    return 9;
+  }
+  {
+    // The listing of an earlier run stays until a run that writes the real listing replaces it,
+    // so here it is only checked that the file can be written.
+    TextWriter probe;
+    if (!probe.Append(ctx.listing_path)) {
+      std::fprintf(stderr, "Kann %s nicht anlegen!\n", ctx.listing_argument.c_str());
+      return 9;
+    }
+    probe.Close();
+  }
+  ReadControlFile(ctx);
+  ctx.stream.Close();
+  FinishRun(ctx);
+  if (!ctx.listing.Close()) ctx.error = true;
+  if (ctx.error || ctx.stop) return 9;
+  return ctx.exit_code;
+}
+
+}  // namespace lota::aus

@@ -1,0 +1,91 @@
+// Everything one run of the postprocessor holds: created by main, passed down to every step.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/binary_file.h"
+#include "common/control_record.h"
+#include "common/listing.h"
+#include "common/point_table.h"
+#include "common/run_clock.h"
+#include "common/run_params.h"
+#include "common/solver_files.h"
+
+namespace lota::aus {
+
+namespace fs = std::filesystem;
+
+// The solver's results and the counts they go with.
+struct SolverResults {
+  bool loaded = false;
+  Kenndat kenndat;
+  long long degrees_of_freedom = 0;
+  double omega = 0.0;
+  double m0 = 0.0;
+  std::vector<double> weights;            // PMATDAT, one per row
+  std::vector<ResidualLine> residuals;    // QRESI.A or QRESIT.A, one per row
+  std::size_t next_row = 0;               // the next row an observation section takes
+};
+
+// The iteration state of "ITERCNT" and the decisions of this run.
+struct IterationState {
+  bool file_read = false;
+  long long remaining = 0;      // c
+  double previous_m0 = 0.0;
+  bool first_run = false;       // ITERCNT still held the preprocessor's count
+  bool real_listing = true;     // this run writes the listing (otherwise NUL)
+  bool gross_error = false;     // mode 0: an observation was down-weighted
+};
+
+// Counters of the observation sections.
+struct SectionState {
+  bool set_open = false;
+  std::string set_station;
+  int sets = 0;
+  int directions = 0;
+  int distances = 0;
+  int heights = 0;
+  bool fictitious_read = false;
+};
+
+struct Context {
+  fs::path program_dir;
+  fs::path work_dir;
+  fs::path control_path;
+  fs::path listing_path;
+  std::string listing_argument;
+  std::string version;
+  RunClock clock;
+
+  RunParams params;
+  ControlStream stream;
+  Listing listing;
+  PointTable points;
+  bool points_loaded = false;
+  SolverResults results;
+  IterationState iteration;
+  SectionState sections;
+  int distance_formulas_seen = 0, direction_formulas_seen = 0, height_formulas_seen = 0;
+
+  bool error = false;
+  bool stop = false;
+  int exit_code = 0;
+
+  fs::path Resolve(std::string_view name) const;
+  void Error(std::string_view message) {
+    listing.Line(message);
+    error = true;
+  }
+  // A fatal error: message, exit code 9, reading stops.
+  void Fatal(std::string_view message) {
+    listing.Line(message);
+    error = true;
+    stop = true;
+  }
+  void ReportOpenFailure(std::string_view name, int errno_value);
+};
+
+}  // namespace lota::aus

@@ -1,0 +1,33 @@
+// The postprocessor run: command line, files, the reading of the control file, the iteration
+// protocol and the exit code (0 done, 2 run the chain again, 9 failed).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lotaaus/context.h"
+
+namespace lota::aus {
+
+int RunPostprocessor(const std::vector<std::string>& args);
+
+// The listing path for a control file path without a second argument: the control path without
+// its last three characters, followed by "NDA".
+std::string DefaultListingName(const std::string& control);
+
+// Degrees of freedom from the counts of KENNDAT: rows − unknowns − (coordinates per point ×
+// new points) when the network is not free (the pseudo-observations of new points determine
+// nothing), rows − unknowns + datum defect for a free network.
+long long DegreesOfFreedom(const Kenndat& k);
+
+// Reads the control file and acts on its records (steps 3 and 4 of the run).
+void ReadControlFile(Context& ctx);
+
+// Step 4 of the run, at the record "$NT": counts, Ω and m0, residuals, the iteration state and
+// whether this run writes the real listing.
+void StartAdjustmentResults(Context& ctx);
+
+// After the control file: the adjusted points, the point lists for the next run, the exit code.
+void FinishRun(Context& ctx);
+
+}  // namespace lota::aus

@@ -1,0 +1,27 @@
+// The point lists of the postprocessor: loading them, applying the solver's increments, and the
+// lists for the next run of an iteration.
+#pragma once
+
+#include <vector>
+
+#include "lotaaus/context.h"
+
+namespace lota::aus {
+
+// Loads the points once, at the first point record: on the first run of a chain from NPUNKTE.A
+// and FPUNKTE.A, on later runs from INPKTE.A and IFPKTE.A.
+void LoadPointLists(Context& ctx);
+
+// Replaces every " ." by " 0." in a result file of the solver (written through a temporary file
+// that is renamed over it).
+bool NormaliseResultFile(const fs::path& path);
+
+// Reads the increments of the unknowns (QAUSGABE.A, or QAUSGABD.A for a free network) and adds
+// those of the coordinates to the points. Returns false after a listing line when the file
+// cannot be read.
+bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns);
+
+// INPKTE.A (new points) and IFPKTE.A (connection points) for the next run.
+void WriteNextRunPointLists(Context& ctx);
+
+}  // namespace lota::aus

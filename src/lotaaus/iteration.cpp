@@ -1,0 +1,171 @@
+// The adjustment's results at "$NT" and the protocol of an iterating adjustment.
+#include <cerrno>
+#include <cmath>
+
+#include "common/encoding.h"
+#include "common/number_format.h"
+#include "common/real48.h"
+#include "common/text_file.h"
+#include "lotaaus/driver.h"
+#include "lotaaus/points.h"
+
+namespace lota::aus {
+namespace {
+
+// Reads a whole solver file the run needs; a missing or faulty one ends the run.
+template <typename Read>
+bool NeedFile(Context& ctx, const char* name, Read read) {
+  const fs::path path = ctx.Resolve(name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    ctx.ReportOpenFailure(name, ENOENT);
+    ctx.stop = true;
+    return false;
+  }
+  std::string error;
+  if (!read(path, error)) {
+    ctx.Fatal("FEHLER: " + error);
+    return false;
+  }
+  return true;
+}
+
+void ReadIterationState(Context& ctx) {
+  auto& it = ctx.iteration;
+  TextReader in;
+  std::string line;
+  if (!in.Open(ctx.Resolve("ITERCNT")) || !in.ReadLine(line)) return;
+  FieldReader f(line, 0);
+  long long c = 0;
+  if (f.Int(c) != FieldReader::Result::kOk) {
+    ctx.Error("FEHLER: ITERCNT nicht lesbar");
+    return;
+  }
+  double previous = 1e16;
+  const std::string_view token = f.Token();
+  if (!token.empty() && !ParseResultNumber(token, previous)) previous = 1e16;
+  it.file_read = true;
+  it.remaining = c;
+  it.previous_m0 = previous;
+  it.first_run = c == ctx.params.iterations;
+}
+
+void WriteIterationState(Context& ctx) {
+  const std::string line = std::to_string(ctx.iteration.remaining) + PasReal(ctx.results.m0) + "\n";
+  if (!WriteTextFileAtomically(ctx.Resolve("ITERCNT"), line)) ctx.ReportOpenFailure("ITERCNT", errno);
+}
+
+}  // namespace
+
+void StartAdjustmentResults(Context& ctx) {
+  auto& r = ctx.results;
+  auto& it = ctx.iteration;
+  auto& p = ctx.params;
+  if (r.loaded) return;  // a second "$NT" changes nothing here
+  std::string error;
+  if (!ReadKenndat(ctx.Resolve("KENNDAT"), r.kenndat, error)) {
+    ctx.Fatal("FEHLER kann KENNDAT nicht lesen");
+    return;
+  }
+  const Kenndat& k = r.kenndat;
+  p.network_type = static_cast<int>(k.network_type);
+  if (k.datum_kind != 0) p.scale_unknown = 0;
+  r.degrees_of_freedom = DegreesOfFreedom(k);
+
+  const char* omega_name = fs::exists(ctx.Resolve("OMEGA")) ? "OMEGA" : "QOMEGA";
+  if (!ReadOmega(ctx.Resolve(omega_name), r.omega, error)) {
+    ctx.Fatal(std::string("FEHLER kann ") + omega_name + " nicht lesen");
+    return;
+  }
+  if (r.degrees_of_freedom <= 0) {
+    ctx.Fatal("FEHLER: Keine Überbestimmung, Freiheitsgrade f = " + std::to_string(r.degrees_of_freedom));
+    return;
+  }
+  r.m0 = std::sqrt(std::max(r.omega, 0.0) / static_cast<double>(r.degrees_of_freedom));
+
+  const char* residual_name = k.datum_kind != 0 ? "QRESIT.A" : "QRESI.A";
+  if (!NeedFile(ctx, residual_name, [&](const fs::path& path, std::string& e) {
+        return ReadResiduals(path, k.rows, r.residuals, e);
+      })) {
+    return;
+  }
+  if (!NeedFile(ctx, "PMATDAT", [&](const fs::path& path, std::string& e) {
+        return ReadDoubles(path, k.rows, true, r.weights, e);
+      })) {
+    return;
+  }
+  r.loaded = true;
+
+  ReadIterationState(ctx);
+  if (it.file_read) {
+    const double threshold = p.mode == kModeRobust ? 0.5 : 0.01;
+    if (std::fabs(it.previous_m0 - r.m0) <= threshold) {
+      it.remaining = 0;
+      it.gross_error = false;
+    } else {
+      --it.remaining;
+    }
+    WriteIterationState(ctx);
+  }
+  it.real_listing = it.remaining <= 0 || it.remaining >= p.iterations - 1;
+  if (it.real_listing) {
+    if (!ctx.listing.Create(ctx.listing_path)) ctx.ReportOpenFailure(ctx.listing_argument, errno);
+  }
+  if (p.mode == kModeRobust) {
+    TextWriter protocol;
+    if (protocol.Append(ctx.Resolve("ITERPROT.LST"))) {
+      protocol.WriteLine(it.remaining > 0
+                             ? std::to_string(p.iterations - it.remaining) + ".Iteration m0=" + PasStr(r.m0, 10, 4)
+                             : "Letzte Iteration m0=" + PasStr(r.m0, 10, 4));
+      protocol.Close();
+    } else {
+      ctx.ReportOpenFailure("ITERPROT.LST", errno);
+    }
+  }
+}
+
+void FinishRun(Context& ctx) {
+  auto& it = ctx.iteration;
+  auto& r = ctx.results;
+  const auto& p = ctx.params;
+  if (!r.loaded && !ctx.stop) {
+    // No "$NT" record: nothing was adjusted.
+    ctx.listing.Create(ctx.listing_path);
+    ctx.Fatal("FEHLER: Kein Netztyp ($NT) in der Steuerdatei");
+  }
+  if (ctx.stop) return;
+  if (it.remaining <= 0) it.gross_error = false;
+  // Every observation row of the preprocessor must have found its observation here.
+  const long long pseudo = r.kenndat.datum_kind == 0 && p.free_network < 1
+                               ? static_cast<long long>(r.kenndat.CoordinatesPerPoint()) * r.kenndat.Points()
+                               : 0;
+  if (static_cast<long long>(r.next_row) + pseudo != r.kenndat.rows) {
+    ctx.Fatal("FEHLER: " + std::to_string(r.next_row) + " Beobachtungen gelesen, " +
+              std::to_string(r.kenndat.rows - pseudo) + " in KENNDAT");
+    return;
+  }
+  std::vector<UnknownLine> unknowns;
+  if (!ApplyIncrements(ctx, unknowns)) {
+    ctx.stop = true;
+    return;
+  }
+  WriteNextRunPointLists(ctx);
+
+  if (p.mode == kModeRobust) {
+    if (it.gross_error && it.remaining > 0) {
+      ctx.exit_code = 2;
+    } else if (it.remaining > 0) {
+      // No observation was down-weighted, but this run did not write the final listing and
+      // tables: one more run with unchanged weights does.
+      it.remaining = 0;
+      WriteIterationState(ctx);
+      ctx.exit_code = 2;
+    } else {
+      ctx.exit_code = 0;
+    }
+  } else {
+    ctx.exit_code = it.remaining > 0 ? 2 : 0;
+  }
+}
+
+}  // namespace lota::aus

@@ -1,0 +1,128 @@
+#include "lotaaus/points.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "common/ellipsoid.h"
+#include "common/encoding.h"
+#include "common/text_file.h"
+
+namespace lota::aus {
+namespace {
+
+bool LoadPointFile(Context& ctx, const char* name, bool connection_points) {
+  TextReader in;
+  if (!in.Open(ctx.Resolve(name))) {
+    ctx.ReportOpenFailure(name, errno);
+    ctx.stop = true;  // without its points the run cannot go on
+    return false;
+  }
+  std::string line;
+  while (in.ReadLine(line)) {
+    if (Trim(line).empty()) continue;
+    PunktTyp p;
+    if (!ParsePointFileLine(line, p)) {
+      ctx.Fatal("FEHLER: Punktdatei " + std::string(name) + " nicht lesbar in Zeile " + std::to_string(in.LineNumber()));
+      return false;
+    }
+    if (connection_points) ++ctx.points.fixed_count;
+    else ++ctx.points.new_count;
+    ctx.points.Add(std::move(p));
+  }
+  return true;
+}
+
+}  // namespace
+
+void LoadPointLists(Context& ctx) {
+  ctx.points_loaded = true;
+  const bool first = ctx.iteration.first_run || !ctx.iteration.file_read;
+  if (LoadPointFile(ctx, first ? "NPUNKTE.A" : "INPKTE.A", false)) {
+    LoadPointFile(ctx, first ? "FPUNKTE.A" : "IFPKTE.A", true);
+  }
+}
+
+bool NormaliseResultFile(const fs::path& path) {
+  TextReader in;
+  if (!in.Open(path)) return false;
+  std::string text, line;
+  while (in.ReadLine(line)) {
+    for (std::size_t at = line.find(" ."); at != std::string::npos; at = line.find(" .", at + 2)) {
+      line.replace(at, 2, " 0.");
+    }
+    text += line;
+    text += '\n';
+  }
+  in.Close();
+  return WriteTextFileAtomically(path, text);
+}
+
+bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
+  const Kenndat& k = ctx.results.kenndat;
+  const char* name = k.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
+  const fs::path path = ctx.Resolve(name);
+  if (!NormaliseResultFile(path)) {
+    ctx.ReportOpenFailure(name, errno);
+    return false;
+  }
+  std::string error;
+  if (!ReadUnknowns(path, k.ResultUnknowns(), unknowns, error)) {
+    ctx.Error("FEHLER: " + error);
+    return false;
+  }
+  const int t = ctx.params.network_type;
+  const int per_point = k.CoordinatesPerPoint();
+  auto& pts = ctx.points.Points();
+  const std::size_t n = std::min(pts.size(), unknowns.size() / static_cast<std::size_t>(per_point));
+  for (std::size_t i = 0; i < n; ++i) {
+    PunktTyp& p = pts[i];
+    const UnknownLine* u = &unknowns[i * static_cast<std::size_t>(per_point)];
+    switch (t) {
+      case kNetHeight:
+        p.dz = u[0].increment;
+        p.Z += p.dz;
+        break;
+      case kNetGeographic:
+      case kNetMixedGeographic: {
+        // The unknowns are metric changes along the meridian and the parallel.
+        const Ellipsoid e = EllipsoidRecord(ctx.params.ellipsoid_code, p.Phi);
+        p.dx = u[0].increment;
+        p.dy = u[1].increment;
+        p.Phi += p.dx / e.M * kRhoDeg;
+        p.Lam += p.dy / (e.N * std::cos(p.Phi / kRhoDeg)) * kRhoDeg;
+        if (per_point == 3) {
+          p.dz = u[2].increment;
+          p.Z += p.dz;
+        }
+        break;
+      }
+      default:
+        p.dx = u[0].increment;
+        p.dy = u[1].increment;
+        p.X += p.dx;
+        p.Y += p.dy;
+        if (per_point == 3) {
+          p.dz = u[2].increment;
+          p.Z += p.dz;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void WriteNextRunPointLists(Context& ctx) {
+  const auto& pts = ctx.points.Points();
+  const int t = ctx.params.network_type;
+  const bool known = IsValidNetworkType(t);
+  const std::size_t n_new = std::min(pts.size(), static_cast<std::size_t>(std::max(ctx.points.new_count, 0)));
+  if (!WritePointFile(ctx.Resolve("INPKTE.A"), pts, 0, known ? n_new : 0)) ctx.ReportOpenFailure("INPKTE.A", errno);
+  if (!WritePointFile(ctx.Resolve("IFPKTE.A"), pts, known ? n_new : 0, known ? pts.size() : 0)) {
+    ctx.ReportOpenFailure("IFPKTE.A", errno);
+  }
+}
+
+}  // namespace lota::aus

@@ -1,0 +1,215 @@
+// The control file read a second time: parameters, the point lists, and the observation sections
+// taking their rows of the solver's results in the order the preprocessor wrote them.
+#include <cstdio>
+
+#include "common/encoding.h"
+#include "common/observation_records.h"
+#include "common/parameter_records.h"
+#include "lotaaus/driver.h"
+#include "lotaaus/points.h"
+
+namespace lota::aus {
+namespace {
+
+bool IsIncludeRecord(int code) {
+  return code == kRecKF || code == kRecSF || code == kRecRF || code == kRecHF || code == kRecGF ||
+         code == kRecWF;
+}
+
+bool ReadsFictitiousHeights(int network_type) {
+  return network_type == kNetHeight || network_type == kNetMixedGrid || network_type == kNetMixedGeographic ||
+         network_type == kNetMixedEllipsoidal;
+}
+
+// One observation row of the solver's results; false (and a fatal error) when they are used up.
+bool TakeRow(Context& ctx) {
+  auto& r = ctx.results;
+  if (!r.loaded) return false;
+  if (r.next_row >= r.residuals.size() || r.next_row >= r.weights.size()) {
+    ctx.Fatal("FEHLER: Mehr Beobachtungen als Zeilen in den Ergebnissen der Ausgleichung");
+    return false;
+  }
+  ++r.next_row;
+  return true;
+}
+
+void Direction(Context& ctx, int code, FieldReader& f) {
+  auto& s = ctx.sections;
+  if (!UsesDirections(ctx.params.network_type)) return;
+  DirectionRecord r;
+  const bool ok = ParseDirectionRecord(f, code == kRecAZ, r);
+  if (!s.set_open || !ok) return;
+  if (LookUpPoints(ctx.points, s.set_station, r.target).problem != ObservationPoints::Problem::kNone) return;
+  if (TakeRow(ctx)) ++s.directions;
+}
+
+void Station(Context& ctx, FieldReader& f) {
+  auto& s = ctx.sections;
+  if (!UsesDirections(ctx.params.network_type)) return;
+  StationRecord r;
+  ParseStationRecord(f, r);
+  if (ctx.points.Find(r.station) < 0) {
+    ctx.listing.Line("Fehler in Richtungsmessung: " + r.station + " Standpunkt fehlt.");
+  }
+  s.set_open = true;
+  s.set_station = r.station;
+  ++s.sets;
+}
+
+void Distance(Context& ctx, FieldReader& f) {
+  if (!UsesDirections(ctx.params.network_type)) return;
+  DistanceRecord r;
+  if (!ParseDistanceRecord(f, r)) return;
+  if (LookUpPoints(ctx.points, r.station, r.target).problem != ObservationPoints::Problem::kNone) return;
+  if (TakeRow(ctx)) ++ctx.sections.distances;
+}
+
+void Height(Context& ctx, int code, FieldReader& f) {
+  if (!UsesHeights(ctx.params.network_type)) return;
+  HeightRecord r;
+  if (!ParseHeightRecord(f, code == kRecZD, r)) return;
+  if (LookUpPoints(ctx.points, r.point1, r.point2).problem != ObservationPoints::Problem::kNone) return;
+  if (TakeRow(ctx)) ++ctx.sections.heights;
+}
+
+// The fictitious height differences of the preprocessor: read once, at the same place as there,
+// then the file is deleted.
+void ReadFictitiousHeights(Context& ctx) {
+  auto& s = ctx.sections;
+  if (s.fictitious_read || !ReadsFictitiousHeights(ctx.params.network_type)) return;
+  s.fictitious_read = true;
+  const fs::path path = ctx.Resolve("FINGDH");
+  TextReader in;
+  if (!in.Open(path)) return;
+  std::string line;
+  while (!ctx.stop && in.ReadLine(line)) {
+    if (KeyCode(std::string_view(line).substr(0, 3)) != kRecDH) continue;
+    FieldReader f(line, 3);
+    Height(ctx, kRecDH, f);
+  }
+  in.Close();
+  std::remove(path.c_str());
+}
+
+void OpenInclude(Context& ctx, FieldReader& f) {
+  std::string_view rest = f.Rest();
+  if (!rest.empty()) rest.remove_prefix(1);
+  const std::string name(Trim(rest));
+  if (ctx.stream.OpenInclude(ctx.Resolve(name)) != ControlStream::IncludeResult::kOk) {
+    ctx.Fatal("FEHLER Kann " + name + " nicht lesen!");
+  }
+}
+
+void Parameter(Context& ctx, int code, FieldReader& f) {
+  auto& p = ctx.params;
+  auto& l = ctx.listing;
+  switch (code) {
+    case kRecRD:
+      ParseLayout(f, p);
+      l.SetMargin(p.margin);
+      l.SetLinesPerSheet(p.lines_per_sheet);
+      break;
+    case kRecAU:
+      ParseTitle(f, p);
+      l.Header().title = p.title;
+      break;
+    case kRecNT: {
+      const NetworkTypeFindings n = ParseNetworkType(f, p);
+      if (n.invalid_type) ctx.listing.Line("Falscher Netztyp " + std::to_string(p.network_type));
+      if (n.invalid_scale) ctx.listing.Line("Falscher Maßststab." + std::to_string(n.scale_read) + " zul. (0,1).");
+      StartAdjustmentResults(ctx);
+      break;
+    }
+    case kRecEL: ParseEllipsoid(f, p); break;
+    case kRecKS: ParseProjection(f, p); break;
+    case kRecQG:
+      ParseGeoidModel(f, p);
+      ConvertGeoidParameters(p);
+      break;
+    case kRecGW: ParseLimits(f, p); break;
+    case kRecMS: ParseDistanceFormula(f, p, ctx.distance_formulas_seen); break;
+    case kRecMR: ParseDirectionFormula(f, p, ctx.direction_formulas_seen); break;
+    case kRecMH: ParseHeightFormula(f, p, ctx.height_formulas_seen); break;
+    case kRecMV: ParseVectorAccuracy(f, p); break;
+    case kRecMA: ParseConnectionSigmas(f, p); break;
+    case kRecMN: ParseNewPointSigmas(f, p); break;
+    case kRecV0: ParseGroupFactor(f, p, true); break;
+    case kRecG0: ParseGroupFactor(f, p, false); break;
+    case kRecRT: ParseVectorTransformation(f, p); break;
+    case kRecSG: ParseGroup(f, p, true); break;
+    case kRecWG: ParseGroup(f, p, false); break;
+    default: ParseSimpleParameter(code, f, p); break;
+  }
+}
+
+bool IsParameterRecord(int code) {
+  switch (code) {
+    case kRecRD: case kRecAU: case kRecNT: case kRecEL: case kRecKS: case kRecQG: case kRecGW:
+    case kRecMS: case kRecMR: case kRecMH: case kRecMV: case kRecMA: case kRecMN: case kRecV0:
+    case kRecG0: case kRecRT: case kRecSG: case kRecWG: case kRecR0: case kRecS0: case kRecH0:
+    case kRecP0: case kRecYO: case kRecXO: case kRecPF: case kRecLS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ReadControlFile(Context& ctx) {
+  auto& s = ctx.stream;
+  int kind = kRecUnknown;
+  while (!ctx.stop && s.NextKey()) {
+    int key = s.Code();
+    if (kind == kRecDH || kind == kRecZD) {
+      bool more = true;
+      while (key == kRecComment || key == kRecUnknown) {
+        if (!s.NextKey()) {
+          more = false;
+          break;
+        }
+        key = s.Code();
+      }
+      if (!more) break;
+      if (key != kRecDH && key != kRecZD && key != kRecHF) ReadFictitiousHeights(ctx);
+      if (ctx.stop) break;
+    }
+    if (key != kRecUnknown) kind = key;
+    else if (kind == kRecUnknown) continue;
+    FieldReader fields = s.Fields();
+    if (IsParameterRecord(kind)) {
+      Parameter(ctx, kind, fields);
+      continue;
+    }
+    if (IsIncludeRecord(kind)) {
+      OpenInclude(ctx, fields);
+      continue;
+    }
+    switch (kind) {
+      case kRecEnd:
+        ReadFictitiousHeights(ctx);
+        return;
+      case kRecSQ:
+        s.KeyFollowsOnSameLine();
+        break;
+      case kRecFP:
+      case kRecNP:
+      case kRecFL:
+      case kRecFH:
+        if (!ctx.points_loaded) LoadPointLists(ctx);
+        break;
+      case kRecRS: Station(ctx, fields); break;
+      case kRecRZ:
+      case kRecAZ: Direction(ctx, kind, fields); break;
+      case kRecST: Distance(ctx, fields); break;
+      case kRecDH:
+      case kRecZD: Height(ctx, kind, fields); break;
+      default:  // GPS sessions and points are taken by their own sections; the rest is skipped
+        break;
+    }
+  }
+  // The end of the control file without "$$$" closes a height block as well.
+  if (!ctx.stop) ReadFictitiousHeights(ctx);
+}
+
+}  // namespace lota::aus

@@ -1,0 +1,133 @@
+// The whole chain on the published textbook networks: preprocessor, solver, free-network datum,
+// postprocessor, repeated while the postprocessor asks for another pass; the adjusted
+// coordinates must equal the published ones to their last digit.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/point_table.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+namespace fs = std::filesystem;
+using lota::ein::testing::TestProject;
+
+int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
+  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " </dev/null >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Published {
+  std::map<std::string, std::vector<double>> values;  // northing, easting, or the height
+  int decimals = 4;
+};
+
+Published ReadExpected(const fs::path& file) {
+  Published out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, number;
+    fields >> name;
+    std::vector<double> v;
+    while (fields >> number) {
+      v.push_back(std::stod(number));
+      const auto dot = number.find('.');
+      if (dot != std::string::npos) out.decimals = static_cast<int>(number.size() - dot - 1);
+    }
+    out.values[name] = v;
+  }
+  return out;
+}
+
+// Runs the chain; returns the number of passes, 0 when a program failed, -1 when the network
+// needs a program that is not built.
+int RunChain(const TestProject& project, std::string& failure) {
+  for (int pass = 1; pass <= 12; ++pass) {
+    const std::vector<std::string> ein_args =
+        pass == 1 ? std::vector<std::string>{"LOTA.EIN"} : std::vector<std::string>{"LOTA.EIN", "NUL"};
+    if (int rc = Run(LOTAEIN_EXE, ein_args, project.dir()); rc != 0) {
+      failure = "lotaein " + std::to_string(rc);
+      return 0;
+    }
+    if (int rc = Run(LOTAMAIN_EXE, {}, project.dir()); rc != 0) {
+      failure = "lotamain " + std::to_string(rc);
+      return 0;
+    }
+    if (project.Exists("NFREI.A")) {
+      if (std::string(LOTADATR_EXE).empty()) return -1;  // the free-network datum is not built
+      if (int rc = Run(LOTADATR_EXE, {}, project.dir()); rc != 0) {
+        failure = "lotadatr " + std::to_string(rc);
+        return 0;
+      }
+    }
+    const int rc = Run(LOTAAUS_EXE, {"LOTA.EIN"}, project.dir());
+    if (rc == 0) return pass;
+    if (rc != 2) {
+      failure = "lotaaus " + std::to_string(rc);
+      return 0;
+    }
+  }
+  failure = "no end after 12 passes";
+  return 0;
+}
+
+TEST(Chain, TextbookNetworksGiveThePublishedCoordinates) {
+  if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+  const fs::path root = LOTA_TEXTBOOK_DIR;
+  if (!fs::exists(root)) GTEST_SKIP() << "no textbook data at " << root;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!fs::exists(entry.path() / "LOTA.EIN")) continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    TestProject project;
+    for (const auto& f : fs::directory_iterator(entry.path())) {
+      fs::copy_file(f.path(), project.Path(f.path().filename().string()));
+    }
+    std::string failure;
+    const int passes = RunChain(project, failure);
+    if (passes < 0) continue;
+    ASSERT_GT(passes, 0) << failure << "\n" << project.ReadBytes("LOTAMAIN.LST");
+    const Published expected = ReadExpected(entry.path() / "expected.txt");
+    // Half a unit of the last published digit, and the rounding of the published value.
+    const double tolerance = 0.5 * std::pow(10.0, -expected.decimals) + 0.7e-4;
+    std::map<std::string, PunktTyp> adjusted;
+    for (const char* file : {"INPKTE.A", "IFPKTE.A"}) {
+      for (const auto& line : project.ReadLines(file)) {
+        PunktTyp p;
+        ASSERT_TRUE(ParsePointFileLine(line, p)) << line;
+        adjusted[p.P] = p;
+      }
+    }
+    for (const auto& [point, values] : expected.values) {
+      ASSERT_TRUE(adjusted.count(point)) << point;
+      const PunktTyp& p = adjusted[point];
+      if (values.size() == 1) {
+        EXPECT_NEAR(p.Z, values[0], tolerance) << point;
+      } else {
+        EXPECT_NEAR(p.X, values[0], tolerance) << point;
+        EXPECT_NEAR(p.Y, values[1], tolerance) << point;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
+}  // namespace
+}  // namespace lota::aus
