@@ -276,6 +276,22 @@ TEST_F(SurfaceRun, CloseReleasesTheSurface) {
   EXPECT_EQ(r.ctx->geoid, nullptr);
 }
 
+TEST_F(SurfaceRun, PreprocessorRunsWithTheSurfaceAndReleasesIt) {
+  InstallLibrary(DFHBF_LIBRARY, program.dir());
+  WriteFile(project.Path("surface.hbf"), HeightGridFile(3, 4, 50.0, 8.0, 0.1, 0.1, 0.0, SurfaceHeights()));
+  auto lines = GeographicRun("$QG 13 0 0 0 0 0 0 0 6 surface.hbf", {GeographicPoint("P1", 50, 9, 8, 3, 300)});
+  lines.push_back("$$$");
+  project.WriteLines("LOTA.srt", lines);
+  const auto run = project.RunLotaein({project.Path("LOTA.srt").string()});
+  // The run ends normally (a point without observations makes its exit code 9) and unloads the
+  // library at its end without trouble.
+  EXPECT_GE(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const auto listing = project.ReadLines("LOTA.VDA");
+  EXPECT_TRUE(HasLine(listing, "DFHBF DLL Version 1"));
+  for (const auto& l : listing) EXPECT_EQ(l.find("Undulation"), std::string::npos) << l;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Interpolation from support points (types 4 and 9)
 
