@@ -1,0 +1,117 @@
+// Creating, filling and reading the result tables (one SQLite database file per table in the
+// project directory).
+//
+// Every function reports failure as false plus a message for the caller to print (the
+// postprocessor ends with exit code 9 on it); nothing throws and nothing waits for ever: a table
+// file locked by another program is waited for at most a few seconds.
+//
+// Completeness. A table file carries a state in its header (SQLite's user_version):
+//   kAwaitingRows  created empty; no run has committed rows since
+//   kComplete      the rows of a run have been committed (possibly none: a network without GPS
+//                  has a complete, empty GPSTABLE)
+// Creation builds the file under a temporary name and renames it into place. A
+// ResultTablesWriter holds one transaction over all the table files it writes; its commit stores
+// the rows and marks every one of its tables complete in the same atomic step. A writer destroyed
+// or a process ended before the commit leaves the tables as they were: the next opening rolls the
+// files back, so no table ever holds part of a run's rows, let alone marked complete.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/table_descriptions.h"
+#include "tables/table_rows.h"
+
+namespace lota::tables {
+
+namespace fs = std::filesystem;
+
+enum class TableState {
+  kMissing,       // no such table file, or the file has no such table
+  kUnmarked,      // a table file written by another program (no state in its header)
+  kAwaitingRows,  // created empty, no rows committed since
+  kComplete,      // a run's rows are committed
+};
+
+// The table's file in `dir`: the exact name when it exists, else the one entry that matches it
+// without regard to case (kootable.db), else the exact name (which then does not exist).
+fs::path TableFilePath(const fs::path& dir, TableId table);
+
+// Deletes each table's file (whatever the spelling of its name) and creates it anew, empty, in
+// the order given; the new file gets the suite's spelling (KooTABLE.DB). Stops at the first
+// failure. A table that is not yet created has no file at all, so no reader mistakes it for an
+// empty result.
+bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::string& error);
+inline bool RecreateAllTables(const fs::path& dir, std::string& error) {
+  return RecreateTables(dir, kAllTables, error);
+}
+
+// The state of a table file.
+bool ReadTableState(const fs::path& dir, TableId table, TableState& state, std::string& error);
+
+// Appends rows to existing table files in one transaction.
+class ResultTablesWriter {
+ public:
+  ResultTablesWriter();
+  ~ResultTablesWriter();  // rolls back when not committed
+  ResultTablesWriter(const ResultTablesWriter&) = delete;
+  ResultTablesWriter& operator=(const ResultTablesWriter&) = delete;
+  ResultTablesWriter(ResultTablesWriter&&) noexcept;
+  ResultTablesWriter& operator=(ResultTablesWriter&&) noexcept;
+
+  // Opens the files of `tables` in `dir` (found without regard to case; they must exist, see
+  // RecreateTables) and starts the transaction. At most ten tables, each once.
+  bool Open(const fs::path& dir, std::span<const TableId> tables, std::string& error);
+  bool IsOpen() const;
+
+  // Appends one row to its table, which must be among those opened. A row whose ID is already in
+  // the table, or whose text is longer than its field allows, or whose Zeit is not ISO text, is
+  // refused with a message and nothing of it is stored; the transaction goes on. After an error
+  // of the engine that ends the transaction (disk full, I/O) every further call fails.
+  bool Append(const GpsVectorRow& row, std::string& error);
+  bool Append(const DistanceRow& row, std::string& error);
+  bool Append(const HeightDifferenceRow& row, std::string& error);
+  bool Append(const DirectionRow& row, std::string& error);
+  bool Append(const PointRow& row, std::string& error);
+  bool Append(const WgsPointRow& row, std::string& error);
+  bool Append(const StartSystemPointRow& row, std::string& error);
+  bool Append(const MeasuringLineRow& row, std::string& error);
+  bool Append(const DistanceCheckRow& row, std::string& error);
+  bool Append(const PostPointRow& row, std::string& error);
+
+  // Marks the tables complete and commits all rows at once; the writer is closed afterwards
+  // (also when the commit fails, in which case nothing is stored).
+  bool Commit(std::string& error);
+  // Discards the rows appended so far and closes the writer.
+  void Rollback();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads all rows of a table ordered by ID. The file is found without regard to case.
+bool ReadRows(const fs::path& dir, std::vector<GpsVectorRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<DistanceRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<HeightDifferenceRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<DirectionRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<PointRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<WgsPointRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<StartSystemPointRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<MeasuringLineRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<DistanceCheckRow>& rows, std::string& error);
+bool ReadRows(const fs::path& dir, std::vector<PostPointRow>& rows, std::string& error);
+
+// The `Zeit` text of an imported GPS point from the day and time words of its record: day
+// "dd.mm.yyyy" (or "d.m.yy"; a two-digit year 00-69 is 20xx, 70-99 is 19xx), time "hh:mm" or
+// "hh:mm:ss". Gives "yyyy-mm-ddThh:mm:ss"; false for anything that is not a valid date and time.
+bool IsoDateTimeFromWords(std::string_view day, std::string_view time, std::string& iso);
+
+// True for the ISO text a `Zeit` field holds: "yyyy-mm-ddThh:mm:ss" with a valid date and time.
+bool IsIsoDateTime(std::string_view text);
+
+}  // namespace lota::tables
