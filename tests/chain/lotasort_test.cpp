@@ -1,0 +1,66 @@
+#include "chain/lotasort.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace lota::chain {
+namespace {
+
+using chain_testing::TempDir;
+
+TEST(Lotasort, PointsMoveAheadOfTheFirstObservationWithTheirContinuationLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> in, out;
+  };
+  const Case cases[] = {
+      {"already sorted",
+       {"$NT 2 0 0 1 1", "$NP P1 0 100 200", "$ST P1 P2 10.0", "$$$"},
+       {"$NT 2 0 0 1 1", "$NP P1 0 100 200", "$ST P1 P2 10.0", "$$$"}},
+      {"points and includes after observations",
+       {"$CC head", "$NT 3 0 0 1 1", "$GF gps.vec", "$RS A 0", "$RZ B 0 10.0 1",
+        "   continuation of the direction", "$FP A 0 1 2 3", "   continuation of the point",
+        "$NI A 2 0.5", "$GW 1 2 3 4 5 6 7 8 9 10 11", "$KF more.pkt", "$ST A B 5.0", "$NP B 0 4 5 6",
+        "$$$"},
+       {"$CC head", "$NT 3 0 0 1 1", "$FP A 0 1 2 3", "   continuation of the point",
+        "$NI A 2 0.5", "$KF more.pkt", "$NP B 0 4 5 6", "$GF gps.vec", "$RS A 0", "$RZ B 0 10.0 1",
+        "   continuation of the direction", "$GW 1 2 3 4 5 6 7 8 9 10 11", "$ST A B 5.0", "$$$"}},
+      {"nothing moves past the end record",
+       {"$ST A B 5.0", "$$$", "$NP late 0 1 2"},
+       {"$ST A B 5.0", "$$$", "$NP late 0 1 2"}},
+      {"lines before the first key stay in front; unknown keys continue",
+       {"free text", "$SH 1 2 session", "$SV 1 0 A B 0 0 1 2 3 .1 1 .1 1 .1 1", "$XX odd line",
+        "$NP A 0 1 2"},
+       {"free text", "$NP A 0 1 2", "$SH 1 2 session", "$SV 1 0 A B 0 0 1 2 3 .1 1 .1 1 .1 1",
+        "$XX odd line"}},
+      {"no observations at all", {"$NT 1", "$NP A", "$$$"}, {"$NT 1", "$NP A", "$$$"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SortControlLines(c.in), c.out) << c.name;
+  }
+}
+
+TEST(Lotasort, WritesLotaSrtBytewiseWithCrLf) {
+  TempDir t;
+  // Windows-1252 "ä" (0xE4) in a point name and LF-only line ends in the input.
+  t.Write("LOTA.EIN", "$NT 2 0 0 1 1\n$ST P\xE4 Q 1.0\r\n$NP P\xE4 0 1 2\n$$$\n");
+  t.Write("LOTA.SRT", "lotasort: old hint\r\n");
+  ASSERT_EQ(RunLotasort({(t.dir() / "LOTA.ein").string()}), 0);  // found without regard to case
+  EXPECT_EQ(t.Read("LOTA.srt"), "$NT 2 0 0 1 1\r\n$NP P\xE4 0 1 2\r\n$ST P\xE4 Q 1.0\r\n$$$\r\n");
+  EXPECT_FALSE(t.Exists("LOTA.SRT"));
+}
+
+TEST(Lotasort, FailureWritesHintsAndNoSortedFile) {
+  TempDir t;
+  t.Write("LOTA.srt", "$NP stale\r\n");
+  EXPECT_EQ(RunLotasort({(t.dir() / "LOTA.ein").string()}), 1);
+  EXPECT_FALSE(t.Exists("LOTA.srt"));
+  const std::string hint = t.Read("LOTA.SRT");
+  EXPECT_NE(hint.find("nicht \xF6ffnen! ("), std::string::npos) << hint;  // Windows-1252
+  EXPECT_EQ(hint.substr(hint.size() - 2), "\r\n");
+  EXPECT_NE(hint.find("LOTA.ein"), std::string::npos) << hint;
+}
+
+}  // namespace
+}  // namespace lota::chain
