@@ -57,7 +57,7 @@ TEST(Lotasort, FailureWritesHintsAndNoSortedFile) {
   EXPECT_EQ(RunLotasort({(t.dir() / "LOTA.ein").string()}), 1);
   EXPECT_FALSE(t.Exists("LOTA.srt"));
   const std::string hint = t.Read("LOTA.SRT");
-  EXPECT_NE(hint.find("nicht \xF6ffnen! ("), std::string::npos) << hint;  // Windows-1252
+  EXPECT_NE(hint.find("nicht \xF6" "ffnen! ("), std::string::npos) << hint;  // Windows-1252
   EXPECT_EQ(hint.substr(hint.size() - 2), "\r\n");
   EXPECT_NE(hint.find("LOTA.ein"), std::string::npos) << hint;
 }
