@@ -9,6 +9,11 @@ bool Listing::Create(const std::filesystem::path& path) {
   return writer_.Create(path);
 }
 
+bool Listing::Append(const std::filesystem::path& path) {
+  discard_ = false;
+  return writer_.Append(path);
+}
+
 void Listing::Discard() { discard_ = true; }
 
 void Listing::Raw(std::string_view text) {

@@ -20,6 +20,7 @@ fs::path Context::Resolve(std::string_view name) const {
 }
 
 void Context::ReportOpenFailure(std::string_view name, int errno_value) {
+  EnsureListing();
   listing.Line("IO-Fehler " + std::to_string(ReportedErrorNumber(errno_value)) + " beim öffnen von " +
                std::string(name));
   error = true;

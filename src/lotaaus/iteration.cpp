@@ -38,7 +38,7 @@ void ReadIterationState(Context& ctx) {
   FieldReader f(line, 0);
   long long c = 0;
   if (f.Int(c) != FieldReader::Result::kOk) {
-    ctx.Error("FEHLER: ITERCNT nicht lesbar");
+    ctx.Fatal("FEHLER: ITERCNT nicht lesbar");
     return;
   }
   double previous = 1e16;
@@ -97,6 +97,7 @@ void StartAdjustmentResults(Context& ctx) {
   r.loaded = true;
 
   ReadIterationState(ctx);
+  if (ctx.stop) return;
   if (it.file_read) {
     const double threshold = p.mode == kModeRobust ? 0.5 : 0.01;
     if (std::fabs(it.previous_m0 - r.m0) <= threshold) {
@@ -130,7 +131,6 @@ void FinishRun(Context& ctx) {
   const auto& p = ctx.params;
   if (!r.loaded && !ctx.stop) {
     // No "$NT" record: nothing was adjusted.
-    ctx.listing.Create(ctx.listing_path);
     ctx.Fatal("FEHLER: Kein Netztyp ($NT) in der Steuerdatei");
   }
   if (ctx.stop) return;

@@ -115,9 +115,10 @@ void Parameter(Context& ctx, int code, FieldReader& f) {
       break;
     case kRecNT: {
       const NetworkTypeFindings n = ParseNetworkType(f, p);
-      if (n.invalid_type) ctx.listing.Line("Falscher Netztyp " + std::to_string(p.network_type));
+      const int type_read = p.network_type;
+      StartAdjustmentResults(ctx);  // decides on the listing first
+      if (n.invalid_type) ctx.listing.Line("Falscher Netztyp " + std::to_string(type_read));
       if (n.invalid_scale) ctx.listing.Line("Falscher Maßststab." + std::to_string(n.scale_read) + " zul. (0,1).");
-      StartAdjustmentResults(ctx);
       break;
     }
     case kRecEL: ParseEllipsoid(f, p); break;

@@ -31,3 +31,143 @@ TEST(Postprocessor, ListingNameAndDegreesOfFreedom) {
 
 }  // namespace
 }  // namespace lota::aus
+
+// The iteration protocol across runs: the solver's results stay, the test writes the Ω of each
+// run and checks ITERCNT, the exit code, whether the run wrote the real listing and ITERPROT.LST.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/number_format.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+using lota::ein::testing::TestProject;
+namespace fs = std::filesystem;
+
+int RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " </dev/null >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Iterations : public ::testing::Test {
+ protected:
+  // The demo network (8 degrees of freedom) with the given "$NT" record, preprocessed and solved.
+  void Prepare(const std::string& nt) {
+    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+    const fs::path demo = fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix";
+    if (!fs::exists(demo)) GTEST_SKIP() << "no textbook data";
+    for (const auto& f : fs::directory_iterator(demo)) {
+      fs::copy_file(f.path(), project.Path(f.path().filename().string()));
+    }
+    auto lines = project.ReadLines("LOTA.EIN");
+    for (auto& l : lines) {
+      if (l.rfind("$NT", 0) == 0) l = nt;
+    }
+    project.WriteLines("LOTA.EIN", lines);
+    ASSERT_EQ(RunIn(project.dir(), LOTAEIN_EXE, {"LOTA.EIN"}), 0);
+    ASSERT_EQ(RunIn(project.dir(), LOTAMAIN_EXE, {}), 0);
+  }
+
+  struct Outcome {
+    int exit_code;
+    std::string itercnt;
+    bool real_listing;
+  };
+  // One run of the postprocessor with m0 made to be the given value.
+  Outcome Run(double m0) {
+    project.WriteBytes("OMEGA", PasReal(8.0 * m0 * m0) + "\r\n");
+    project.WriteBytes("LOTA.NDA", "listing of an earlier run\r\n");
+    Outcome o;
+    o.exit_code = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+    o.itercnt = project.ReadBytes("ITERCNT");
+    o.real_listing = project.ReadBytes("LOTA.NDA") != "listing of an earlier run\r\n";
+    return o;
+  }
+
+  TestProject project;
+};
+
+TEST_F(Iterations, BaardaModeIteratesUntilM0Settles) {
+  Prepare("$NT 2 0 0 1 3 0");
+  ASSERT_EQ(project.ReadBytes("ITERCNT"), "3 1.00000000000000E+0016\r\n");
+  Outcome o = Run(1.0);  // c: 3 -> 2, the first run writes the real listing
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.itercnt, "2 1.00000000000000E+0000\r\n");
+  EXPECT_TRUE(o.real_listing);
+  o = Run(1.1);          // m0 changes by 0.1: c -> 1, listing to NUL
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.itercnt, "1 1.10000000000000E+0000\r\n");
+  EXPECT_FALSE(o.real_listing);
+  o = Run(1.105);        // settled: c -> 0, the final listing
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.itercnt, "0 1.10500000000000E+0000\r\n");
+  EXPECT_TRUE(o.real_listing);
+  EXPECT_FALSE(project.Exists("ITERPROT.LST") && !project.ReadBytes("ITERPROT.LST").empty());
+}
+
+TEST_F(Iterations, ModeTwoIsTheBaardaMode) {
+  Prepare("$NT 2 0 0 2 2 0");
+  Outcome o = Run(1.0);
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.itercnt, "1 1.00000000000000E+0000\r\n");
+  o = Run(1.0);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.itercnt, "0 1.00000000000000E+0000\r\n");
+}
+
+TEST_F(Iterations, RobustModeWithoutDownWeightingEndsWithOneMoreRun) {
+  Prepare("$NT 2 0 0 0 2 0");  // robust estimation: nine passes at most
+  ASSERT_EQ(project.ReadBytes("ITERCNT"), "9 1.00000000000000E+0016\r\n");
+  Outcome o = Run(1.0);  // c -> 8: real listing; nothing was down-weighted, one more run
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.itercnt, "0 1.00000000000000E+0000\r\n");
+  EXPECT_TRUE(o.real_listing);
+  o = Run(1.0);          // c stays 0: the final listing and exit 0
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_TRUE(o.real_listing);
+  EXPECT_EQ(project.ReadLines("ITERPROT.LST"),
+            (std::vector<std::string>{"1.Iteration m0=    1.0000", "Letzte Iteration m0=    1.0000"}));
+}
+
+TEST_F(Iterations, MissingIterationStateAndBadFiles) {
+  Prepare("$NT 2 0 0 1 1 0");
+  fs::remove(project.Path("ITERCNT"));
+  Outcome o = Run(1.0);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_TRUE(o.real_listing);
+  EXPECT_FALSE(project.Exists("ITERCNT"));
+  // The solver's Ω with a "D" exponent.
+  project.WriteBytes("OMEGA", " 8.0D+00\r\n");
+  EXPECT_EQ(RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"}), 0);
+  struct Broken {
+    const char* file;
+    std::string content;  // empty: the file is removed
+    const char* message;
+  };
+  const Broken cases[] = {
+      {"KENNDAT", "", "FEHLER kann KENNDAT nicht lesen"},
+      {"OMEGA", "", "FEHLER kann QOMEGA nicht lesen"},
+      {"QRESI.A", " 1.0E-0007  2.0E-0004\r\n", "FEHLER: "},
+      {"ITERCNT", "x y\r\n", "FEHLER: ITERCNT nicht lesbar"},
+  };
+  for (const auto& c : cases) {
+    TestProject copy;
+    for (const auto& f : fs::directory_iterator(project.dir())) {
+      fs::copy_file(f.path(), copy.Path(f.path().filename().string()));
+    }
+    if (c.content.empty()) fs::remove(copy.Path(c.file));
+    else copy.WriteBytes(c.file, c.content);
+    EXPECT_EQ(RunIn(copy.dir(), LOTAAUS_EXE, {"LOTA.EIN"}), 9) << c.file;
+    const std::string listing = copy.ReadBytes("LOTA.NDA");
+    EXPECT_NE(listing.find(c.message), std::string::npos) << c.file << ": " << listing;
+  }
+}
+
+}  // namespace
+}  // namespace lota::aus

@@ -40,6 +40,8 @@ class Listing {
 
   // Creates the listing file; false (errno set) when it cannot be created.
   bool Create(const std::filesystem::path& path);
+  // Opens an existing listing to add to its end (created when missing).
+  bool Append(const std::filesystem::path& path);
   // From now on nothing more is written (later passes of the chain write no listing).
   void Discard();
   bool IsOpen() const { return writer_.IsOpen(); }

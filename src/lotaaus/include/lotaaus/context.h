@@ -76,14 +76,19 @@ struct Context {
 
   fs::path Resolve(std::string_view name) const;
   void Error(std::string_view message) {
+    EnsureListing();
     listing.Line(message);
     error = true;
   }
   // A fatal error: message, exit code 9, reading stops.
   void Fatal(std::string_view message) {
-    listing.Line(message);
-    error = true;
+    Error(message);
     stop = true;
+  }
+  // Before this run has decided on its listing (or in a run that writes none), an error still
+  // has to reach the listing the user reads: it is added to the end of it.
+  void EnsureListing() {
+    if (!listing.IsOpen()) listing.Append(listing_path);
   }
   void ReportOpenFailure(std::string_view name, int errno_value);
 };
