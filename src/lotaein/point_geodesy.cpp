@@ -28,6 +28,8 @@ int MeridianOfEasting(const RunParams& params, double full_easting) {
 void ApplyModelUndulation(RunContext& ctx, PunktTyp& p, int last_type, bool warn) {
   const int t = ctx.params.geoid_type;
   if (t < 5 || t > last_type || t == 9) return;
+  // The height reference surface is used only while its library is loaded.
+  if (t == 13 && !(ctx.geoid && ctx.geoid->surface_ready)) return;
   const std::optional<double> und = GeoidModelUndulation(ctx, p);
   if (und) {
     p.UND = *und;

@@ -403,8 +403,10 @@ void CheckPointDetermination(RunContext& ctx) {
       }
       if (t != kNetHeight) {
         if (p.BL == 0) {
-          // Too few observations for a point fail the run.
-          ctx.Error("Fehler: Keine Lagebeobachtungen    : " + p.P);
+          // A new point without observations fails the run; a connection point has its given
+          // coordinates and is only reported.
+          if (p.Festpunkt) l.Line("Fehler: Keine Lagebeobachtungen    : " + p.P);
+          else ctx.Error("Fehler: Keine Lagebeobachtungen    : " + p.P);
         } else if (p.BL == 1 && p.FestpunktArt != F_P && p.FestpunktArt != F_L) {
           l.Line("Warnung: Zu wenig Lagebeobachtungen : " + p.P);
         }

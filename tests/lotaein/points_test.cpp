@@ -262,13 +262,21 @@ TEST(PointDetermination, MessagesByNetworkType) {
   };
   EXPECT_EQ(project.ReadLines("CHECK.LST"), expected);
   EXPECT_FALSE(ctx.error);
+  // A connection point without observations is reported; a new point fails the run.
   ctx.points[static_cast<std::size_t>(ctx.points.Find("12"))].BL = 0;
   ctx.listing.Create(project.Path("CHECK.LST"));
   CheckPointDetermination(ctx);
   ctx.listing.Close();
-  EXPECT_TRUE(ctx.error);
-  const auto lines = project.ReadLines("CHECK.LST");
+  EXPECT_FALSE(ctx.error);
+  auto lines = project.ReadLines("CHECK.LST");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Fehler: Keine Lagebeobachtungen    : 12"), lines.end());
+  p10.BL = 0;
+  ctx.listing.Create(project.Path("CHECK.LST"));
+  CheckPointDetermination(ctx);
+  ctx.listing.Close();
+  EXPECT_TRUE(ctx.error);
+  lines = project.ReadLines("CHECK.LST");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Fehler: Keine Lagebeobachtungen    : 10"), lines.end());
 }
 
 TEST(CentralMeridian, TakenFromTheFirstPointOfMixedNetworks) {
