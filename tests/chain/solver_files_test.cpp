@@ -159,6 +159,28 @@ TEST(SolverFiles, TruncatedOrInconsistentFilesAreReportedByName) {
   }
 }
 
+TEST(SolverFiles, EveryTruncationOfEveryRowFileIsAnError) {
+  TempDir t;
+  SmallInput s;
+  s.Write(t);
+  for (const char* f : {"XMATDAT", "XMATBIN", "YMATDAT", "PMATDAT", "PMATBIN", "KENNDAT"}) {
+    const std::string whole = t.Read(f);
+    // A text file without its last line end is still complete.
+    const std::size_t end = std::string(f) == "KENNDAT" ? whole.size() - 2 : whole.size();
+    for (std::size_t len = 0; len < end; ++len) {
+      t.Write(f, whole.substr(0, len));
+      SolverInput in;
+      std::string error;
+      EXPECT_FALSE(ReadSolverInput(t.dir(), in, error)) << f << " cut to " << len;
+      EXPECT_FALSE(error.empty());
+    }
+    t.Write(f, whole);
+  }
+  SolverInput in;
+  std::string error;
+  EXPECT_TRUE(ReadSolverInput(t.dir(), in, error)) << error;
+}
+
 TEST(SolverFiles, CountsThatDisagreeWithKenndatAreErrors) {
   struct Case {
     long long rows, unknowns, point_groups;
