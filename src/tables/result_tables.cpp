@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <system_error>
 #include <utility>
@@ -97,7 +98,19 @@ bool RemoveIfPresent(const fs::path& path, const TableDescriptor& t, std::string
   return true;
 }
 
-// Makes a rename in `dir` durable; a file system that cannot sync a directory is no error.
+// Writes a file's data through to the disk.
+bool SyncFile(const fs::path& path, std::string_view what, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    error = std::string(what) + ": " + std::generic_category().message(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Makes the renames in `dir` durable; a file system that cannot sync a directory is no error.
 void SyncDirectory(const fs::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -147,11 +160,14 @@ bool RecreateTable(const fs::path& dir, const TableDescriptor& t, std::string& e
     Database db;
     const std::string what = FileWhat(t) + ": kann nicht angelegt werden";
     if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
+        // No journal and no syncs while building: the file has no name a reader knows yet,
+        // and it is synced once, whole, before it gets one.
         !Execute(db.get(),
-                 "BEGIN; " + CreateTableSql(t) + "; PRAGMA user_version = " +
+                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; " +
+                     CreateTableSql(t) + "; PRAGMA user_version = " +
                      std::to_string(kStateAwaitingRows) + "; COMMIT;",
                  what, error) ||
-        !CloseDatabase(db, what, error)) {
+        !CloseDatabase(db, what, error) || !SyncFile(building, what, error)) {
       db.reset();
       std::error_code ec;
       fs::remove(building, ec);
@@ -177,7 +193,6 @@ bool RecreateTable(const fs::path& dir, const TableDescriptor& t, std::string& e
     fs::remove(building, ec);
     return false;
   }
-  SyncDirectory(dir);
   return true;
 }
 
@@ -193,10 +208,15 @@ bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::s
     error = dir.string() + ": Projektverzeichnis nicht gefunden";
     return false;
   }
+  bool ok = true;
   for (TableId id : tables) {
-    if (!RecreateTable(dir, Describe(id), error)) return false;
+    if (!RecreateTable(dir, Describe(id), error)) {
+      ok = false;
+      break;
+    }
   }
-  return true;
+  SyncDirectory(dir);
+  return ok;
 }
 
 bool ReadTableState(const fs::path& dir, TableId table, TableState& state, std::string& error) {
@@ -274,8 +294,10 @@ struct ResultTablesWriter::Impl {
               " kann nicht gespeichert werden: " + EngineMessage(db.get());
     }
     sqlite3_reset(insert);
-    sqlite3_clear_bindings(insert);
     if (bound && rc == SQLITE_DONE) return true;
+    // No text of this row may stay bound once the row is gone (every row binds every parameter
+    // anyway, so only the failure path needs this).
+    sqlite3_clear_bindings(insert);
     // A refused row leaves the transaction as it was; an I/O error or a full disk may have
     // ended it, and then nothing more can be stored.
     if (sqlite3_get_autocommit(db.get())) broken = true;

@@ -19,7 +19,8 @@ std::string Failure(std::string_view what, sqlite3* db) {
 bool OpenDatabase(const std::filesystem::path& path, int flags, Database& db,
                   std::string_view what, std::string& error) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  // A connection of this library is used by one thread at a time: no mutex of its own.
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   db.reset(raw);  // a handle comes back even on failure and must be closed
   if (rc != SQLITE_OK) {
     error = Failure(what, raw);
