@@ -1,6 +1,10 @@
 #include "common/observation_records.h"
 
+#include <cmath>
+
 #include "common/encoding.h"
+#include "common/run_params.h"
+#include "common/transverse_mercator.h"
 
 namespace lota {
 namespace {
@@ -83,6 +87,27 @@ std::string PointProblemText(const char* prefix, const ObservationPoints& r, con
     case ObservationPoints::Problem::kNone: break;
   }
   return {};
+}
+
+Ellipsoid ReductionRecord(const PointTable& points, const RunParams& params) {
+  const auto& pts = points.Points();
+  if (pts.empty()) return EllipsoidRecord(params.ellipsoid_code, params.mean_latitude);
+  double sy = 0, sx = 0;
+  for (const auto& p : pts) {
+    sy += p.Y;
+    sx += p.X;
+  }
+  const double my = sy / static_cast<double>(pts.size()) + params.y_offset;
+  const double mx = sx / static_cast<double>(pts.size()) + params.x_offset;
+  const GeographicPoint g = GridToGeographic(params.projection == 1 ? Projection::kUtm : Projection::kGaussKrueger,
+                                             mx, my, params.reference);
+  return EllipsoidRecord(params.ellipsoid_code, std::isfinite(g.latitude) ? g.latitude : params.mean_latitude);
+}
+
+double ZenithHeightDifference(double s, double z, double i, double t, const Ellipsoid& e) {
+  const double a = std::fabs(z);
+  if (a == 100.0) return 0.435 * s * s / std::sqrt(e.N * e.M) + i - t;
+  return s / std::tan(a * 3.14159265358979323846 / 200.0) + 0.435 * s * s / e.N + i - t;
 }
 
 }  // namespace lota

@@ -1,16 +1,56 @@
 // The adjustment's results at "$NT" and the protocol of an iterating adjustment.
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "common/encoding.h"
 #include "common/number_format.h"
 #include "common/real48.h"
 #include "common/text_file.h"
 #include "lotaaus/driver.h"
+#include "lotaaus/observation_sections.h"
 #include "lotaaus/points.h"
 
 namespace lota::aus {
 namespace {
+
+std::vector<double> ReadReal48File(const fs::path& path) {
+  std::vector<double> values;
+  BinaryFile f;
+  if (!f.OpenRead(path)) return values;
+  Real48Bytes b;
+  while (f.Read(b.data(), b.size())) values.push_back(DecodeReal48(b));
+  return values;
+}
+
+// The first weights (PMAT0.$) and the weight factors (PFAKT) of every row.
+void LoadRobustState(Context& ctx) {
+  auto& rb = ctx.robust;
+  rb.first_weights = ReadReal48File(ctx.Resolve("PMAT0.$"));
+  rb.factors = ReadReal48File(ctx.Resolve("PFAKT"));
+  const auto rows = static_cast<std::size_t>(ctx.results.kenndat.rows);
+  if (rb.first_weights.size() < rows) ctx.Error("FEHLER: PMAT0.$ hat weniger Sätze als Beobachtungen");
+  if (rb.factors.size() < rows) rb.factors.resize(rows, 1.0);
+}
+
+// PFAKT with the factors of this run, written through a temporary file.
+void WriteRobustFactors(Context& ctx) {
+  if (!ctx.robust.changed) return;
+  const fs::path path = ctx.Resolve("PFAKT");
+  fs::path tmp = path;
+  tmp += ".tmp";
+  BinaryFile f;
+  bool ok = f.Create(tmp);
+  for (double x : ctx.robust.factors) {
+    const Real48Bytes b = EncodeReal48(x);
+    ok = ok && f.Write(b.data(), b.size());
+  }
+  ok = f.Close() && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    ctx.ReportOpenFailure("PFAKT", errno);
+  }
+}
 
 // Reads a whole solver file the run needs; a missing or faulty one ends the run.
 template <typename Read>
@@ -111,7 +151,21 @@ void StartAdjustmentResults(Context& ctx) {
   it.real_listing = it.remaining <= 0 || it.remaining >= p.iterations - 1;
   if (it.real_listing) {
     if (!ctx.listing.Create(ctx.listing_path)) ctx.ReportOpenFailure(ctx.listing_argument, errno);
+    // A run with the real listing recreates the tables; the final one fills them.
+    if (!tables::RecreateAllTables(ctx.work_dir, error)) {
+      ctx.Fatal("FEHLER: " + error);
+      return;
+    }
+    if (it.remaining <= 0) {
+      if (!ctx.tables.Open(ctx.work_dir, tables::kAllTables, error)) {
+        ctx.Fatal("FEHLER: " + error);
+        return;
+      }
+      ctx.write_rows = true;
+    }
   }
+  PrepareTests(ctx);
+  if (p.mode == kModeRobust) LoadRobustState(ctx);
   if (p.mode == kModeRobust) {
     TextWriter protocol;
     if (protocol.Append(ctx.Resolve("ITERPROT.LST"))) {
@@ -150,6 +204,11 @@ void FinishRun(Context& ctx) {
     return;
   }
   WriteNextRunPointLists(ctx);
+  WriteRobustFactors(ctx);
+  if (ctx.write_rows) {
+    std::string error;
+    if (!ctx.tables.Commit(error)) ctx.Error("FEHLER: " + error);
+  }
 
   if (p.mode == kModeRobust) {
     if (it.gross_error && it.remaining > 0) {

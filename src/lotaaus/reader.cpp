@@ -6,6 +6,7 @@
 #include "common/observation_records.h"
 #include "common/parameter_records.h"
 #include "lotaaus/driver.h"
+#include "lotaaus/observation_sections.h"
 #include "lotaaus/points.h"
 
 namespace lota::aus {
@@ -21,26 +22,21 @@ bool ReadsFictitiousHeights(int network_type) {
          network_type == kNetMixedEllipsoidal;
 }
 
-// One observation row of the solver's results; false (and a fatal error) when they are used up.
-bool TakeRow(Context& ctx) {
-  auto& r = ctx.results;
-  if (!r.loaded) return false;
-  if (r.next_row >= r.residuals.size() || r.next_row >= r.weights.size()) {
-    ctx.Fatal("FEHLER: Mehr Beobachtungen als Zeilen in den Ergebnissen der Ausgleichung");
-    return false;
-  }
-  ++r.next_row;
-  return true;
-}
-
 void Direction(Context& ctx, int code, FieldReader& f) {
   auto& s = ctx.sections;
   if (!UsesDirections(ctx.params.network_type)) return;
   DirectionRecord r;
   const bool ok = ParseDirectionRecord(f, code == kRecAZ, r);
   if (!s.set_open || !ok) return;
-  if (LookUpPoints(ctx.points, s.set_station, r.target).problem != ObservationPoints::Problem::kNone) return;
-  if (TakeRow(ctx)) ++s.directions;
+  const ObservationPoints pts = LookUpPoints(ctx.points, s.set_station, r.target);
+  if (pts.problem != ObservationPoints::Problem::kNone) {
+    if (pts.problem != ObservationPoints::Problem::kStationMissing) {
+      ctx.listing.Line(PointProblemText("Fehler in Richtungsmessung: ", pts, s.set_station, r.target));
+    }
+    return;
+  }
+  ++s.directions;
+  DirectionResult(ctx, r, s.set_station, pts.station, pts.target, s.set_directions++ == 0);
 }
 
 void Station(Context& ctx, FieldReader& f) {
@@ -53,6 +49,8 @@ void Station(Context& ctx, FieldReader& f) {
   }
   s.set_open = true;
   s.set_station = r.station;
+  s.set_reduce = r.reduce;
+  s.set_directions = 0;
   ++s.sets;
 }
 
@@ -60,16 +58,27 @@ void Distance(Context& ctx, FieldReader& f) {
   if (!UsesDirections(ctx.params.network_type)) return;
   DistanceRecord r;
   if (!ParseDistanceRecord(f, r)) return;
-  if (LookUpPoints(ctx.points, r.station, r.target).problem != ObservationPoints::Problem::kNone) return;
-  if (TakeRow(ctx)) ++ctx.sections.distances;
+  const ObservationPoints pts = LookUpPoints(ctx.points, r.station, r.target);
+  if (pts.problem != ObservationPoints::Problem::kNone) {
+    ctx.listing.Line(PointProblemText("Fehler in Streckenmessung: ", pts, r.station, r.target));
+    return;
+  }
+  ++ctx.sections.distances;
+  DistanceResult(ctx, r, pts.station, pts.target);
 }
 
-void Height(Context& ctx, int code, FieldReader& f) {
+void Height(Context& ctx, int code, FieldReader& f, bool fictitious = false) {
   if (!UsesHeights(ctx.params.network_type)) return;
   HeightRecord r;
   if (!ParseHeightRecord(f, code == kRecZD, r)) return;
-  if (LookUpPoints(ctx.points, r.point1, r.point2).problem != ObservationPoints::Problem::kNone) return;
-  if (TakeRow(ctx)) ++ctx.sections.heights;
+  const ObservationPoints pts = LookUpPoints(ctx.points, r.point1, r.point2);
+  if (pts.problem != ObservationPoints::Problem::kNone) {
+    ctx.listing.Line(PointProblemText(code == kRecZD ? "Fehler in Zenitwinkelmessung: " : "Fehler in Höhenmessung: ",
+                                      pts, r.point1, r.point2));
+    return;
+  }
+  ++ctx.sections.heights;
+  HeightResult(ctx, r, pts.station, pts.target, fictitious);
 }
 
 // The fictitious height differences of the preprocessor: read once, at the same place as there,
@@ -85,7 +94,7 @@ void ReadFictitiousHeights(Context& ctx) {
   while (!ctx.stop && in.ReadLine(line)) {
     if (KeyCode(std::string_view(line).substr(0, 3)) != kRecDH) continue;
     FieldReader f(line, 3);
-    Height(ctx, kRecDH, f);
+    Height(ctx, kRecDH, f, true);
   }
   in.Close();
   std::remove(path.c_str());

@@ -144,14 +144,7 @@ void ProcessHeight(RunContext& ctx, const HeightRecord& r, long i1, long i2, boo
   const double computed = (p2.Z + LevelCorrection(ctx, i2, r.level2)) - (p1.Z + LevelCorrection(ctx, i1, r.level1));
   double observed = r.value;
   const Ellipsoid& ref = params.reference;
-  if (r.zenith) {
-    const double z = std::fabs(r.value);
-    if (z == 100.0) {
-      observed = 0.435 * s * s / std::sqrt(ref.N * ref.M) + r.instrument - r.target;
-    } else {
-      observed = s / std::tan(z / kGonPerRadian) + 0.435 * s * s / ref.N + r.instrument - r.target;
-    }
-  }
+  if (r.zenith) observed = ZenithHeightDifference(s, r.value, r.instrument, r.target, ref);
   double m = 0.0;
   if (r.formula >= 1 && r.formula <= params.height_formula_count) {
     m = HeightStandardDeviation(params.height_formulas[static_cast<std::size_t>(r.formula - 1)], s, observed, ref.N);
@@ -262,23 +255,11 @@ namespace {
 void EnsureReductionRecord(RunContext& ctx) {
   auto& params = ctx.params;
   const int t = params.network_type;
-  if (params.reduction.N != 0.0) return;
-  if (!(t == kNetGrid || t == kNetMixedGrid || t == kNetGeographic || t == kNetMixedGeographic ||
-        t == kNetMixedEllipsoidal)) {
-    return;
+  if (params.reduction.N != 0.0 || ctx.points.Empty()) return;
+  if (t == kNetGrid || t == kNetMixedGrid || t == kNetGeographic || t == kNetMixedGeographic ||
+      t == kNetMixedEllipsoidal) {
+    params.reduction = ReductionRecord(ctx.points, params);
   }
-  const auto& pts = ctx.points.Points();
-  if (pts.empty()) return;
-  double sy = 0, sx = 0;
-  for (const auto& p : pts) {
-    sy += p.Y;
-    sx += p.X;
-  }
-  const double my = sy / static_cast<double>(pts.size()) + params.y_offset;
-  const double mx = sx / static_cast<double>(pts.size()) + params.x_offset;
-  const GeographicPoint g = GridToGeographic(params.projection == 1 ? Projection::kUtm : Projection::kGaussKrueger,
-                                             mx, my, params.reference);
-  params.reduction = EllipsoidRecord(params.ellipsoid_code, std::isfinite(g.latitude) ? g.latitude : params.mean_latitude);
 }
 
 void ReadStationRecord(RunContext& ctx, FieldReader& f) {

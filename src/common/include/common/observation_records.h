@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/control_record.h"
+#include "common/ellipsoid.h"
 #include "common/point_table.h"
 
 namespace lota {
@@ -74,5 +75,15 @@ ObservationPoints LookUpPoints(const PointTable& points, const std::string& stat
 // number + " Standpunkt fehlt." / " Zielpunkt fehlt." / " Stand und Zielpunkt gleich.".
 std::string PointProblemText(const char* prefix, const ObservationPoints& r, const std::string& station,
                              const std::string& target);
+
+// The reduction record: the ellipsoid record for the latitude of the centroid of all points
+// (grid coordinates with the offsets added), as the direction reduction uses it.
+struct RunParams;
+Ellipsoid ReductionRecord(const PointTable& points, const RunParams& params);
+
+// The height difference a zenith angle z (gon) over the horizontal distance s gives, with the
+// instrument height i and the target height t, on the reference record: at exactly 100 gon
+// 0.435 s² / sqrt(N M) + i − t, otherwise s / tan(z) + 0.435 s² / N + i − t.
+double ZenithHeightDifference(double s, double z, double i, double t, const Ellipsoid& reference);
 
 }  // namespace lota

@@ -13,6 +13,7 @@
 #include "common/run_clock.h"
 #include "common/run_params.h"
 #include "common/solver_files.h"
+#include "tables/result_tables.h"
 
 namespace lota::aus {
 
@@ -44,11 +45,46 @@ struct IterationState {
 struct SectionState {
   bool set_open = false;
   std::string set_station;
+  int set_reduce = 0;
+  int set_directions = 0;
   int sets = 0;
   int directions = 0;
   int distances = 0;
   int heights = 0;
   bool fictitious_read = false;
+};
+
+// The largest value of a figure and the running number of its observation.
+struct Maximum {
+  double value = 0.0;
+  int nr = 0;
+  // Keeps the value when it is at least as large (the last of equal values wins), or only when
+  // strictly larger.
+  void Update(double x, int at, bool strictly = false) {
+    if (strictly ? x > value : x >= value) {
+      value = x;
+      nr = at;
+    }
+  }
+};
+
+// Running values of one kind of observation.
+struct KindStatistics {
+  ListingSection section;
+  int running = 0;  // running number within the kind (listing "Nr." and table ID)
+  double sum_pvv = 0.0;
+  double sum_r = 0.0;
+  int gross_errors = 0;
+  int not_controllable = 0;
+  Maximum v, tg, ep, grzw, egp, ef, gf, qa;
+  bool summary_written = false;
+};
+
+// Robust estimation: the first weights and the weight factors of every row.
+struct RobustState {
+  std::vector<double> first_weights;  // PMAT0.$
+  std::vector<double> factors;        // PFAKT, rewritten when the run ends
+  bool changed = false;
 };
 
 struct Context {
@@ -68,6 +104,13 @@ struct Context {
   SolverResults results;
   IterationState iteration;
   SectionState sections;
+  KindStatistics distance_stats, direction_stats, height_stats;
+  RobustState robust;
+  double tg_critical = 0.0;  // comparison value of the t test
+  double delta0 = 0.0;       // non-centrality for one-dimensional observations
+  bool write_rows = false;   // the final run stores the table rows
+  Ellipsoid reduction{};     // reduction record of the direction reduction (N == 0 until built)
+  tables::ResultTablesWriter tables;
   int distance_formulas_seen = 0, direction_formulas_seen = 0, height_formulas_seen = 0;
 
   bool error = false;

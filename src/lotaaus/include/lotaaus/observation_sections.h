@@ -1,0 +1,22 @@
+// The distance, direction and height-difference sections of the listing after the adjustment,
+// their table rows and the robust down-weighting.
+#pragma once
+
+#include "common/observation_records.h"
+#include "lotaaus/context.h"
+
+namespace lota::aus {
+
+// The comparison value of the t test and δ0, once f and the limits are known.
+void PrepareTests(Context& ctx);
+
+// One accepted observation with the points looked up; each takes the next row of the results.
+void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long target);
+void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& station_name, long station,
+                     long target, bool first_of_set);
+void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2, bool fictitious);
+
+// Lines per sheet of this listing (65 when "$RD" gave none).
+int LinesPerSheet(const Context& ctx);
+
+}  // namespace lota::aus
