@@ -45,7 +45,7 @@ bool ValidDateTime(int year, int month, int day, int hour, int minute, int secon
 }
 
 std::string Format(int year, int month, int day, int hour, int minute, int second) {
-  char text[32];
+  char text[80];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute,
                 second);
   return text;

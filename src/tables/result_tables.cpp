@@ -263,8 +263,10 @@ struct ResultTablesWriter::Impl {
 
   // Ends the transaction (when one is open) and closes everything.
   void Discard() {
+    // Nobody is left to hear of a failed ROLLBACK here; closing the connection rolls back all
+    // the same, and a crash is rolled back from the journals by the next opening.
     if (db && !sqlite3_get_autocommit(db.get())) {
-      sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      (void)sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     targets.clear();
     db.reset();
@@ -293,11 +295,11 @@ struct ResultTablesWriter::Impl {
       error = FileWhat(t) + ": Zeile mit ID " + std::to_string(row.ID) +
               " kann nicht gespeichert werden: " + EngineMessage(db.get());
     }
-    sqlite3_reset(insert);
+    (void)sqlite3_reset(insert);  // repeats the step's result, already handled
     if (bound && rc == SQLITE_DONE) return true;
     // No text of this row may stay bound once the row is gone (every row binds every parameter
     // anyway, so only the failure path needs this).
-    sqlite3_clear_bindings(insert);
+    (void)sqlite3_clear_bindings(insert);  // cannot fail
     // A refused row leaves the transaction as it was; an I/O error or a full disk may have
     // ended it, and then nothing more can be stored.
     if (sqlite3_get_autocommit(db.get())) broken = true;

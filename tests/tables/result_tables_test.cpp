@@ -36,11 +36,11 @@ Row SampleRow(std::int32_t id) {
     using M = std::remove_cvref_t<decltype(member)>;
     const FieldDescriptor& field = table.fields[k];
     if constexpr (std::is_same_v<M, std::int32_t>) {
-      member = k == 0 ? id : -(id * 100 + static_cast<std::int32_t>(k));
+      member = k == 0 ? id : -((id % 100000) * 100 + static_cast<std::int32_t>(k));
     } else if constexpr (std::is_same_v<M, double>) {
       member = id * 1000.0 + static_cast<double>(k) / 8.0 + 0.0625;
     } else if constexpr (std::is_same_v<M, bool>) {
-      member = (id + static_cast<std::int32_t>(k)) % 2 == 1;
+      member = (static_cast<long long>(id) + static_cast<long long>(k)) % 2 != 0;
     } else if (field.type == FieldType::kDateTime) {
       member = "2001-03-" + std::to_string(10 + (id % 18 + 18) % 18) + "T14:30:" + std::to_string(10 + k);
     } else if (field.size >= 14) {

@@ -41,10 +41,10 @@ enum class TableState {
 // without regard to case (kootable.db), else the exact name (which then does not exist).
 fs::path TableFilePath(const fs::path& dir, TableId table);
 
-// Deletes each table's file (whatever the spelling of its name) and creates it anew, empty, in
-// the order given; the new file gets the suite's spelling (KooTABLE.DB). Stops at the first
-// failure. A table that is not yet created has no file at all, so no reader mistakes it for an
-// empty result.
+// Deletes each table's file (whatever the spelling of its name, with any journal it left) and
+// creates it anew, empty and awaiting rows, in the order given; the new file gets the suite's
+// spelling (KooTABLE.DB). Stops at the first failure. Should the process end in the middle, each
+// table either is as it was or has no file; there is never a file without its table.
 bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::string& error);
 inline bool RecreateAllTables(const fs::path& dir, std::string& error) {
   return RecreateTables(dir, kAllTables, error);
