@@ -158,7 +158,7 @@ bool RecreateTable(const fs::path& dir, const TableDescriptor& t, std::string& e
   }
   {
     Database db;
-    const std::string what = FileWhat(t) + ": kann nicht angelegt werden";
+    const std::string what = FileWhat(t) + " in " + dir.string() + ": kann nicht angelegt werden";
     if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
         // No journal and no syncs while building: the file has no name a reader knows yet,
         // and it is synced once, whole, before it gets one.

@@ -489,6 +489,9 @@ TEST(ResultTables, UnusableProjectDirectoriesGiveMessages) {
       {"create in a missing directory",
        [&](std::string& e) { return RecreateAllTables(missing, e); }},
       {"create below a plain file", [&](std::string& e) { return RecreateAllTables(file, e); }},
+      // Nobody, not even root, creates files in /proc.
+      {"create where nothing may be written",
+       [&](std::string& e) { return RecreateAllTables("/proc", e); }},
       {"write without tables",
        [&](std::string& e) { return ResultTablesWriter().Open(project.dir(), kAllTables, e); }},
       {"read without a table",
