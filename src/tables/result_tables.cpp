@@ -175,23 +175,28 @@ bool RecreateTable(const fs::path& dir, const TableDescriptor& t, std::string& e
     }
   }
 
-  // "If the table exists it is deleted": the old file first, then any journal it left behind
-  // (a stale journal must never be played back into the new file), then the new file takes
-  // the name. Should the process end in between, the table is missing, never half there.
+  // An existing table is deleted: the old file first, then any journal it left behind (a stale
+  // journal must never be played back into the new file), then the new file takes the name.
+  // Should the process end in between, the table is missing, never half there. A super-journal
+  // of an interrupted commit stays: the journals of the other tables still need it.
+  const auto give_up = [&building] {
+    std::error_code ignored;
+    fs::remove(building, ignored);
+    return false;
+  };
   std::vector<fs::path> old_files;
-  if (!FilesNamedLike(dir, t, old_files, error)) return false;
+  if (!FilesNamedLike(dir, t, old_files, error)) return give_up();
   for (const fs::path& old : old_files) {
-    if (!RemoveIfPresent(old, t, error)) return false;
+    if (!RemoveIfPresent(old, t, error)) return give_up();
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-      if (!RemoveIfPresent(fs::path(old.string() + suffix), t, error)) return false;
+      if (!RemoveIfPresent(fs::path(old.string() + suffix), t, error)) return give_up();
     }
   }
   std::error_code ec;
   fs::rename(building, target, ec);
   if (ec) {
     error = FileWhat(t) + ": kann nicht angelegt werden (" + ec.message() + ")";
-    fs::remove(building, ec);
-    return false;
+    return give_up();
   }
   return true;
 }

@@ -511,6 +511,7 @@ TEST(ResultTables, UnusableProjectDirectoriesGiveMessages) {
   error.clear();
   EXPECT_FALSE(RecreateAllTables(project.dir(), error));
   EXPECT_NE(error.find("STRTABLE.DB"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(project.dir() / ".STRTABLE.DB.new"));
   fs::remove_all(project.dir() / "STRTABLE.DB");
 
   // A file that is no database at all.
