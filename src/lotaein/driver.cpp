@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/version.h"
 #include "lotaein/control_reader.h"
+#include "lotaein/gps_reader.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"
 #include "lotaein/run_context.h"
@@ -50,6 +51,8 @@ void RunSteps(RunContext& ctx) {
     ctx.reader.points_listed = true;
     FinishPointTable(ctx);
   }
+  // Points created by GPS sessions join the new points.
+  PlaceCreatedPoints(ctx);
 
   CheckPointDetermination(ctx);
   ListGpsPoints(ctx);

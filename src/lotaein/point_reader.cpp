@@ -419,12 +419,15 @@ void CheckPointDetermination(RunContext& ctx) {
 }
 
 void WritePointFiles(RunContext& ctx) {
-  const auto& pts = ctx.points.Points();
-  const std::size_t n_new = std::min<std::size_t>(static_cast<std::size_t>(std::max(ctx.points.new_count, 0)), pts.size());
+  // New points and connection points by their kind, each in table order.
+  std::vector<PunktTyp> new_points, fixed_points;
+  for (const PunktTyp& p : ctx.points.Points()) (p.FestpunktArt == N_P ? new_points : fixed_points).push_back(p);
   const char* new_name = ctx.listing_pass ? "NPUNKTE.A" : "INPKTE.A";
   const char* fixed_name = ctx.listing_pass ? "FPUNKTE.A" : "IFPKTE.A";
-  if (!WritePointFile(ctx.Resolve(new_name), pts, 0, n_new)) ctx.ReportOpenFailure(new_name, errno);
-  if (!WritePointFile(ctx.Resolve(fixed_name), pts, n_new, pts.size())) ctx.ReportOpenFailure(fixed_name, errno);
+  if (!WritePointFile(ctx.Resolve(new_name), new_points, 0, new_points.size())) ctx.ReportOpenFailure(new_name, errno);
+  if (!WritePointFile(ctx.Resolve(fixed_name), fixed_points, 0, fixed_points.size())) {
+    ctx.ReportOpenFailure(fixed_name, errno);
+  }
 }
 
 }  // namespace lota::ein

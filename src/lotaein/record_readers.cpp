@@ -1,15 +1,17 @@
-// Readers that later work fills in. Until then each one leaves its record line unread, so the
-// rest of the control file is still read in order.
+// The GPS record readers of the reading loop.
 #include "lotaein/record_readers.h"
+
+#include "lotaein/gps_reader.h"
 
 namespace lota::ein {
 
+void ReadSessionRecord(RunContext& ctx, FieldReader& fields) { ReadSession(ctx, fields, false); }
+void ReadCartesianSessionRecord(RunContext& ctx, FieldReader& fields) { ReadSession(ctx, fields, true); }
+void ReadGpsPointRecord(RunContext& ctx, int code, FieldReader& fields) { ReadGpsPoint(ctx, code, fields); }
 
-
-void ReadSessionRecord(RunContext&, FieldReader&) {}
-void ReadCartesianSessionRecord(RunContext&, FieldReader&) {}
-void ReadGpsPointRecord(RunContext&, int, FieldReader&) {}
-
-void ListGpsPoints(RunContext&) {}
+void ListGpsPoints(RunContext& ctx) {
+  ListGpsPointUse(ctx);
+  WriteGpsPointList(ctx);
+}
 
 }  // namespace lota::ein

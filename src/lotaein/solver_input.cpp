@@ -25,7 +25,11 @@ std::int32_t UnknownNumbering::Resolve(std::int32_t ref) const {
   if (ref == Unknown::kScale) return scale;
   if (ref == Unknown::kAdditionConstant) return addition_constant;
   if (ref <= -1000000) return orientations_first + (-ref - 1000000) + 1;
-  if (ref <= -1000) return point_groups_first + (-ref - 1000) + 1;
+  if (ref <= -1000) {
+    // Placeholders count 7 parameters per group; a group of type 2 has 4.
+    const int index = -ref - 1000;
+    return point_groups_first + point_group_size * (index / 7) + index % 7 + 1;
+  }
   return vector_groups_first + (-ref - 100) + 1;
 }
 
@@ -192,8 +196,10 @@ int WriteSolverInput(RunContext& ctx) {
   SolverRowWriter& w = files.Rows();
   std::vector<double> weights;
   weights.reserve(ctx.rows.Rows() + ctx.points.Size() * static_cast<std::size_t>(k));
-  std::vector<std::int32_t> unknowns;
-  std::vector<double> coefficients;
+  std::vector<std::int32_t> unknowns, bin_unknowns;
+  std::vector<double> coefficients, bin_coefficients;
+  const auto& sessions = ctx.rows.Sessions();
+  std::size_t next_session = 0;
   for (std::size_t r = 0; r < ctx.rows.Rows(); ++r) {
     unknowns.clear();
     coefficients.clear();
@@ -201,9 +207,33 @@ int WriteSolverInput(RunContext& ctx) {
       unknowns.push_back(u.Resolve(ctx.rows.Ref(i)));
       coefficients.push_back(ctx.rows.Coefficient(i));
     }
+    while (next_session < sessions.size() &&
+           sessions[next_session].first_row + static_cast<std::size_t>(sessions[next_session].size) <= r) {
+      ++next_session;
+    }
+    if (next_session < sessions.size() && sessions[next_session].first_row <= r) {
+      // A GPS session row: XMATDAT and XMATBIN may differ, PMATBIN holds the row of P.
+      const auto& s = sessions[next_session];
+      const int kr = static_cast<int>(r - s.first_row);
+      const std::size_t b = s.bin_first + static_cast<std::size_t>(kr);
+      bin_unknowns.clear();
+      bin_coefficients.clear();
+      for (std::size_t i = ctx.rows.BinRowBegin(b); i < ctx.rows.BinRowEnd(b); ++i) {
+        bin_unknowns.push_back(u.Resolve(ctx.rows.BinRef(i)));
+        bin_coefficients.push_back(ctx.rows.BinCoefficient(i));
+      }
+      w.DesignRowDat(unknowns, coefficients);
+      w.DesignRowBin(bin_unknowns, bin_coefficients);
+      w.AbsoluteTerm(ctx.rows.Absolute(r));
+      w.SessionWeight(ctx.rows.Weight(r), ctx.rows.WeightRow(s, kr));
+      weights.push_back(ctx.rows.FirstPassWeight(s, kr));
+      continue;
+    }
     w.DesignRow(unknowns, coefficients);
     w.AbsoluteTerm(ctx.rows.Absolute(r));
-    w.Weight(ctx.rows.Weight(r));
+    if (ctx.rows.Kind(r) == RowKind::kGpsPoint) w.GpsPointWeight(ctx.rows.Weight(r));
+    else w.Weight(ctx.rows.Weight(r));
+    // PMAT0.$ and PFAKT get one record for every row, so that record k belongs to row k.
     weights.push_back(ctx.rows.Weight(r));
   }
   long long pseudo_rows = 0;

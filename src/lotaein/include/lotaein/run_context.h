@@ -64,6 +64,28 @@ struct TransformationPoints {
   std::unordered_map<std::string, std::array<double, 3>> entries;
 };
 
+// A GPS point without approximate coordinates, for "FEHLPKT.PKT" (coordinates without the
+// offsets, as a point record gives them).
+struct MissingGpsPoint {
+  std::string number;
+  int level = 0;
+  double easting = 0, northing = 0, height = 0;
+};
+
+// GPS sessions and GPS points of a run.
+struct GpsState {
+  bool sections_ready = false;
+  ListingSection vectors_section;
+  ListingSection points_section;
+  int points_listed = 0;  // running number of the GPS point listing
+  // The vector numbers that end at each point, in reading order (for ListGpsPointUse).
+  std::unordered_map<std::string, std::vector<int>> vectors_at_point;
+  std::vector<MissingGpsPoint> missing_points;
+  // Points created by sessions of the cartesian networks are appended to the table while
+  // reading; they are moved in among the new points afterwards (PlaceCreatedPoints).
+  std::size_t created = 0;
+};
+
 // Counters and the current direction set of the terrestrial observations.
 struct ObservationState {
   long running = 0;     // running number of all observations (indexes the robust factors)
@@ -86,6 +108,7 @@ struct ObservationState {
   ListingSection directions_section;
   ListingSection distances_section;
   ListingSection heights_section;
+  GpsState gps;
 };
 
 // The geoid model of a run: its data files, support points and the height reference surface.

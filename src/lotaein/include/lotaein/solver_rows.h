@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace lota::ein {
 
-// An unknown of an equation. Point coordinates are final when the row is formed (the point table
-// no longer changes order); the others are placeholders resolved by the numbering.
+// An unknown of an equation. Point coordinates are numbered by table position when the row is
+// formed; points that GPS sessions create are moved in among the new points after reading, and
+// the rows are renumbered with them (RemapPointUnknowns). The others are placeholders resolved
+// by the numbering.
 struct Unknown {
   static std::int32_t Point(long point_index, int per_point, int component) {
     return static_cast<std::int32_t>(point_index * per_point + component + 1);
@@ -37,7 +41,22 @@ struct UnknownNumbering {
 };
 
 // What a row observes (for checks and statistics; the solver files do not carry it).
-enum class RowKind : std::uint8_t { kDirection, kDistance, kHeight, kGps, kPseudo };
+// kGps: a component row of a GPS session; kGpsPoint: a coordinate row of an imported GPS point
+// (no PMATBIN entry).
+enum class RowKind : std::uint8_t { kDirection, kDistance, kHeight, kGps, kPseudo, kGpsPoint };
+
+// The rows of one GPS session as the solver files take them.
+struct SessionRowSet {
+  int size = 0;  // 3 × vectors
+  // Per row: the XMATDAT row (decorrelated in the Baarda mode), the XMATBIN row (before
+  // decorrelation), the YMATDAT term, the PMATDAT value and the weight of the first pass
+  // (PMAT0.$).
+  std::vector<std::vector<std::int32_t>> dat_refs, bin_refs;
+  std::vector<std::vector<double>> dat_coefs, bin_coefs;
+  std::vector<double> absolute, pmatdat, first_pass_weight;
+  // The PMATBIN rows, size × size row-major.
+  std::vector<double> weight_rows;
+};
 
 class SolverRows {
  public:
@@ -59,6 +78,52 @@ class SolverRows {
     coefs_.resize(keep);
   }
 
+  // Appends the rows of a GPS session.
+  void AddSession(const SessionRowSet& set) {
+    SessionInfo info;
+    info.first_row = Rows();
+    info.size = set.size;
+    info.bin_first = bin_row_end_.size();
+    info.weights_first = weight_rows_.size();
+    info.pass_first = pass_weight_.size();
+    for (int r = 0; r < set.size; ++r) {
+      const std::size_t i = static_cast<std::size_t>(r);
+      for (std::size_t k = 0; k < set.dat_refs[i].size(); ++k) Add(set.dat_refs[i][k], set.dat_coefs[i][k]);
+      EndRow(set.absolute[i], set.pmatdat[i], RowKind::kGps);
+      bin_refs_.insert(bin_refs_.end(), set.bin_refs[i].begin(), set.bin_refs[i].end());
+      bin_coefs_.insert(bin_coefs_.end(), set.bin_coefs[i].begin(), set.bin_coefs[i].end());
+      bin_row_end_.push_back(static_cast<std::uint32_t>(bin_refs_.size()));
+      pass_weight_.push_back(set.first_pass_weight[i]);
+    }
+    weight_rows_.insert(weight_rows_.end(), set.weight_rows.begin(), set.weight_rows.end());
+    sessions_.push_back(info);
+  }
+
+  // Renumbers the point unknowns (positive references) of every row.
+  void RemapPointUnknowns(const std::function<std::int32_t(std::int32_t)>& map) {
+    for (auto& r : refs_) if (r > 0) r = map(r);
+    for (auto& r : bin_refs_) if (r > 0) r = map(r);
+  }
+
+  // The GPS sessions, in row order.
+  struct SessionInfo {
+    std::size_t first_row = 0;
+    int size = 0;
+    std::size_t bin_first = 0;      // its first row among the XMATBIN rows
+    std::size_t weights_first = 0;  // its first value among the weight rows
+    std::size_t pass_first = 0;     // its first first-pass weight
+  };
+  const std::vector<SessionInfo>& Sessions() const { return sessions_; }
+  std::size_t BinRowBegin(std::size_t b) const { return b == 0 ? 0 : bin_row_end_[b - 1]; }
+  std::size_t BinRowEnd(std::size_t b) const { return bin_row_end_[b]; }
+  std::int32_t BinRef(std::size_t i) const { return bin_refs_[i]; }
+  double BinCoefficient(std::size_t i) const { return bin_coefs_[i]; }
+  std::span<const double> WeightRow(const SessionInfo& s, int r) const {
+    return std::span<const double>(weight_rows_).subspan(
+        s.weights_first + static_cast<std::size_t>(r) * static_cast<std::size_t>(s.size), static_cast<std::size_t>(s.size));
+  }
+  double FirstPassWeight(const SessionInfo& s, int r) const { return pass_weight_[s.pass_first + static_cast<std::size_t>(r)]; }
+
   std::size_t Rows() const { return row_end_.size(); }
   std::size_t RowBegin(std::size_t r) const { return r == 0 ? 0 : row_end_[r - 1]; }
   std::size_t RowEnd(std::size_t r) const { return row_end_[r]; }
@@ -75,6 +140,13 @@ class SolverRows {
   std::vector<double> absolute_;
   std::vector<double> weight_;
   std::vector<RowKind> kind_;
+  // GPS sessions.
+  std::vector<SessionInfo> sessions_;
+  std::vector<std::uint32_t> bin_row_end_;
+  std::vector<std::int32_t> bin_refs_;
+  std::vector<double> bin_coefs_;
+  std::vector<double> weight_rows_;
+  std::vector<double> pass_weight_;
 };
 
 }  // namespace lota::ein
