@@ -327,7 +327,7 @@ TEST(ResultTables, DuplicateIdIsRefusedAndTheRunGoesOn) {
 }
 
 // Numbers at the edges of their types, and the absence of a value.
-TEST(ResultTables, SpecialValuesRoundTrip) {
+TEST(ResultTables, ExtremeValuesRoundTrip) {
   ProjectDir project;
   std::string error;
   ASSERT_TRUE(RecreateAllTables(project.dir(), error)) << error;
@@ -622,7 +622,7 @@ TEST(ResultTables, ZeitFromDayAndTimeWords) {
   }
 }
 
-// The query a viewer uses runs on every created file and names the fields with their special
+// The query a viewer uses runs on every created file and names the fields with their unusual
 // characters.
 TEST(ResultTables, ViewerQueryRunsOnEveryTable) {
   ProjectDir project;
