@@ -39,7 +39,7 @@ HeightLevels HeightLevels::Decode(const std::uint8_t* b) {
 }
 
 long PointTable::Find(std::string_view number) const {
-  const auto it = index_.find(std::string(number));
+  const auto it = index_.find(number);
   return it == index_.end() ? -1 : static_cast<long>(it->second);
 }
 

@@ -34,6 +34,7 @@ bool TextReader::Open(const std::filesystem::path& path) {
     return false;
   }
   file_ = std::fopen(path.c_str(), "rb");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   return file_ != nullptr;
 }
 
@@ -65,6 +66,7 @@ bool TextWriter::Create(const std::filesystem::path& path) {
   Close();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "wb");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
   return file_ != nullptr;
 }
 
@@ -72,6 +74,7 @@ bool TextWriter::Append(const std::filesystem::path& path) {
   Close();
   failed_ = false;
   file_ = std::fopen(path.c_str(), "ab");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
   return file_ != nullptr;
 }
 

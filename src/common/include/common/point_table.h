@@ -100,7 +100,12 @@ class PointTable {
   void RebuildIndex();
   std::vector<PunktTyp> points_;
   std::vector<HeightLevels> levels_;
-  std::unordered_map<std::string, std::size_t> index_;  // first occurrence of each number
+  // Point numbers looked up without building a string for each lookup.
+  struct NumberHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::size_t, NumberHash, std::equal_to<>> index_;  // first occurrence
 };
 
 // The sort key of a point number: numeric parts compare by value ("12/3" and "12.3" as 12.300,

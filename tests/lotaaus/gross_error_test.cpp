@@ -1,0 +1,119 @@
+// A distance falsified by ten times its standard deviation: the Baarda test marks exactly that
+// distance, robust estimation down-weights it and ends with the m0 of the clean network; and the
+// tables hold the rows of the last run only.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tables/result_tables.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+namespace fs = std::filesystem;
+using lota::ein::testing::TestProject;
+
+int RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " </dev/null >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class GrossError : public ::testing::Test {
+ protected:
+  // The demo network with "$NT" as given and its third distance (Z108 - 113, σ 5 mm) 50 mm long.
+  void Prepare(const std::string& nt, bool falsify = true) {
+    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+    const fs::path demo = fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix";
+    if (!fs::exists(demo)) GTEST_SKIP() << "no textbook data";
+    for (const auto& f : fs::directory_iterator(demo)) {
+      fs::copy_file(f.path(), project.Path(f.path().filename().string()));
+    }
+    auto control = project.ReadLines("LOTA.EIN");
+    for (auto& l : control) {
+      if (l.rfind("$NT", 0) == 0) l = nt;
+    }
+    project.WriteLines("LOTA.EIN", control);
+    if (falsify) {
+      auto distances = project.ReadLines("STRECKEN.STR");
+      ASSERT_NE(distances[2].find("1517.862"), std::string::npos);
+      distances[2].replace(distances[2].find("1517.862"), 8, "1517.912");
+      project.WriteLines("STRECKEN.STR", distances);
+    }
+  }
+
+  // The chain until the postprocessor is done; returns the number of passes (0 on failure).
+  int Chain() {
+    for (int pass = 1; pass <= 12; ++pass) {
+      std::vector<std::string> ein = {"LOTA.EIN"};
+      if (pass > 1) ein.push_back("NUL");
+      if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0 || RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return 0;
+      const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+      if (rc == 0) return pass;
+      if (rc != 2) return 0;
+    }
+    return 0;
+  }
+
+  double FinalM0() {
+    const std::string s = project.ReadBytes("ITERCNT");
+    return std::stod(s.substr(s.find(' ')));
+  }
+
+  TestProject project;
+};
+
+TEST_F(GrossError, BaardaTestMarksExactlyTheFalsifiedDistance) {
+  Prepare("$NT 2 0 0 1 1 0");
+  ASSERT_EQ(Chain(), 1);
+  std::vector<tables::DistanceRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), 7u);
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.FF, r.ID == 3) << r.ID;
+  }
+  EXPECT_NEAR(rows[2].GF, 50.0, 10.0);  // mm
+  const std::string listing = project.ReadBytes("LOTA.NDA");
+  EXPECT_NE(listing.find("1 grobe(r) Fehler"), std::string::npos);
+}
+
+TEST_F(GrossError, RobustEstimationDownWeightsItAndEndsWithTheCleanM0) {
+  // m0 of the network without the falsification (its Baarda adjustment gives 0.966).
+  const double clean_m0 = 0.966;
+  Prepare("$NT 2 0 0 0 9 0");
+  const int passes = Chain();
+  ASSERT_GT(passes, 1);
+  EXPECT_LE(passes, 10);
+  const auto protocol = project.ReadLines("ITERPROT.LST");
+  bool down_weighted = false;
+  for (const auto& line : protocol) down_weighted |= line.find(" ST   3 Z108") != std::string::npos;
+  EXPECT_TRUE(down_weighted) << project.ReadBytes("ITERPROT.LST");
+  EXPECT_NEAR(FinalM0(), clean_m0, 0.35 * clean_m0) << project.ReadBytes("ITERPROT.LST");
+}
+
+TEST_F(GrossError, TablesHoldTheRowsOfTheLastRunOnly) {
+  Prepare("$NT 2 0 0 1 1 0", false);
+  ASSERT_EQ(Chain(), 1);
+  ASSERT_EQ(RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"}), 0);  // the same run once more
+  std::vector<tables::DirectionRow> directions;
+  std::vector<tables::GpsVectorRow> vectors;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), directions, error)) << error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), vectors, error)) << error;
+  EXPECT_EQ(directions.size(), 7u);
+  EXPECT_TRUE(vectors.empty());
+  tables::TableState state;
+  ASSERT_TRUE(tables::ReadTableState(project.dir(), tables::TableId::kGpsVectors, state, error)) << error;
+  EXPECT_EQ(state, tables::TableState::kComplete);
+}
+
+}  // namespace
+}  // namespace lota::aus
