@@ -157,7 +157,7 @@ void StartAdjustmentResults(Context& ctx) {
       return;
     }
     if (it.remaining <= 0) {
-      if (!ctx.tables.Open(ctx.work_dir, tables::kAllTables, error)) {
+      if (!ctx.tables.Open(ctx.work_dir, tables::kAdjustmentTables, error)) {
         ctx.Fatal("FEHLER: " + error);
         return;
       }
