@@ -33,6 +33,20 @@ void LoadRobustState(Context& ctx) {
   if (rb.factors.size() < rows) rb.factors.resize(rows, 1.0);
 }
 
+// The transformation parameters of the GPS point groups (networks of types 2 and 3).
+void ReadPointGroupParameters(Context& ctx) {
+  const Kenndat& k = ctx.results.kenndat;
+  const char* name = k.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
+  const fs::path path = ctx.Resolve(name);
+  std::vector<UnknownLine> u;
+  std::string error;
+  if (!NormaliseResultFile(path) || !ReadUnknowns(path, k.ResultUnknowns(), u, error)) {
+    ctx.Fatal(error.empty() ? std::string("FEHLER kann ") + name + " nicht lesen" : "FEHLER: " + error);
+    return;
+  }
+  ctx.point_groups = PointGroupParametersFrom(u, k);
+}
+
 // PFAKT with the factors of this run, written through a temporary file.
 void WriteRobustFactors(Context& ctx) {
   if (!ctx.robust.changed) return;
@@ -96,6 +110,40 @@ void WriteIterationState(Context& ctx) {
 }
 
 }  // namespace
+
+std::vector<PointGroupParameters> PointGroupParametersFrom(const std::vector<UnknownLine>& u, const Kenndat& k) {
+  std::vector<PointGroupParameters> groups;
+  const int size = k.network_type == kNetGrid ? 4 : 7;
+  const long long first = k.unknowns - k.orientations - static_cast<long long>(size) * k.gps_point_groups;
+  for (long long g = 0; g < k.gps_point_groups; ++g) {
+    const std::size_t at = static_cast<std::size_t>(first + size * g);
+    if (first < 0 || at + static_cast<std::size_t>(size) > u.size()) break;
+    PointGroupParameters x;
+    if (size == 7) {
+      x.tx = u[at].increment;      x.q_tx = u[at].cofactor;
+      x.ty = u[at + 1].increment;  x.q_ty = u[at + 1].cofactor;
+      x.tz = u[at + 2].increment;  x.q_tz = u[at + 2].cofactor;
+      x.rx = u[at + 3].increment;  x.q_rx = u[at + 3].cofactor;
+      x.ry = u[at + 4].increment;  x.q_ry = u[at + 4].cofactor;
+      x.rz = u[at + 5].increment;  x.q_rz = u[at + 5].cofactor;
+      x.m = u[at + 6].increment;   x.q_m = u[at + 6].cofactor;
+    } else {
+      // Shifts and the similarity parameters a, o: scale m = sqrt((1 + a)² + o²) − 1 and
+      // rotation α = arctan(o / (1 + a)), with their cofactors propagated from those of a and o.
+      x.tx = u[at].increment;      x.q_tx = u[at].cofactor;
+      x.ty = u[at + 1].increment;  x.q_ty = u[at + 1].cofactor;
+      const double a = u[at + 2].increment, qa = u[at + 2].cofactor;
+      const double o = u[at + 3].increment, qo = u[at + 3].cofactor;
+      x.m = std::sqrt((1 + a) * (1 + a) + o * o) - 1;
+      x.rz = std::atan(o / (1 + a));
+      const double s = std::sin(x.rz), c = std::cos(x.rz);
+      x.q_m = s * s * qo + c * c * qa;
+      x.q_rz = (c * c * c * c * qo + s * s * c * c * qa) / ((1 + a) * (1 + a));
+    }
+    groups.push_back(x);
+  }
+  return groups;
+}
 
 void StartAdjustmentResults(Context& ctx) {
   auto& r = ctx.results;
@@ -166,6 +214,9 @@ void StartAdjustmentResults(Context& ctx) {
   }
   PrepareTests(ctx);
   if (p.mode == kModeRobust) LoadRobustState(ctx);
+  if ((p.network_type == kNetGrid || p.network_type == kNetMixedGrid) && k.gps_point_groups > 0) {
+    ReadPointGroupParameters(ctx);
+  }
   if (p.mode == kModeRobust) {
     TextWriter protocol;
     if (protocol.Append(ctx.Resolve("ITERPROT.LST"))) {

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "lotaaus/driver.h"
@@ -27,6 +29,33 @@ TEST(Postprocessor, ListingNameAndDegreesOfFreedom) {
   h.unknowns = 5;
   h.rows = 5 + 7;
   EXPECT_EQ(DegreesOfFreedom(h), 7 - 3);
+}
+
+TEST(Postprocessor, PointGroupParametersAndTheirCofactors) {
+  Kenndat k;
+  k.network_type = 2;
+  k.gps_point_groups = 1;
+  k.unknowns = 2 * 3 + 4 + 1;  // three points, one group, one orientation
+  k.orientations = 1;
+  std::vector<UnknownLine> u(10);
+  const double a = 0.0003, o = 0.0004, qa = 1e-8, qo = 4e-8;
+  u[6] = {1.5, 0.01, 0};
+  u[7] = {-2.5, 0.02, 0};
+  u[8] = {a, qa, 0};
+  u[9] = {o, qo, 0};
+  const auto g = PointGroupParametersFrom(u, k);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_DOUBLE_EQ(g[0].tx, 1.5);
+  EXPECT_DOUBLE_EQ(g[0].q_ty, 0.02);
+  EXPECT_NEAR(g[0].m, std::hypot(1 + a, o) - 1, 1e-15);
+  // The rotation's cofactor by propagation from a and o: dα = (cos α do − sin α da) / |1 + a + i o|,
+  // which for a ≈ o ≈ 0 is (qo cos²α + qa sin²α)/(1 + a)².
+  const double alpha = std::atan(o / (1 + a));
+  EXPECT_NEAR(g[0].rz, alpha, 1e-15);
+  const double expected = (std::pow(std::cos(alpha), 4) * qo + std::pow(std::sin(alpha) * std::cos(alpha), 2) * qa) /
+                          ((1 + a) * (1 + a));
+  EXPECT_NEAR(g[0].q_rz, expected, 1e-20);
+  EXPECT_NEAR(g[0].q_rz, qo, 0.01 * qo);
 }
 
 }  // namespace

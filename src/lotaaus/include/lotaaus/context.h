@@ -68,6 +68,14 @@ struct Maximum {
   }
 };
 
+// Transformation parameters of a GPS point group, from the solver's unknowns.
+struct PointGroupParameters {
+  double tx = 0, ty = 0, tz = 0;  // shifts, m
+  double rx = 0, ry = 0, rz = 0;  // rotations, rad (type 2: rz is the rotation α)
+  double m = 0;                   // scale m = factor − 1
+  double q_tx = 0, q_ty = 0, q_tz = 0, q_rx = 0, q_ry = 0, q_rz = 0, q_m = 0;  // cofactors
+};
+
 // Running values of one kind of observation.
 struct KindStatistics {
   ListingSection section;
@@ -111,6 +119,7 @@ struct Context {
   bool write_rows = false;   // the final run stores the table rows
   Ellipsoid reduction{};     // reduction record of the direction reduction (N == 0 until built)
   tables::ResultTablesWriter tables;
+  std::vector<PointGroupParameters> point_groups;
   int distance_formulas_seen = 0, direction_formulas_seen = 0, height_formulas_seen = 0;
 
   bool error = false;

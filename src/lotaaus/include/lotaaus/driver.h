@@ -20,6 +20,11 @@ std::string DefaultListingName(const std::string& control);
 // nothing), rows − unknowns + datum defect for a free network.
 long long DegreesOfFreedom(const Kenndat& k);
 
+// The transformation parameters of the GPS point groups: the last 4 (type 2: TX, TY, a, o) or 7
+// (type 3: TX, TY, TZ, RX, RY, RZ, m) result lines of each group before the orientations.
+std::vector<PointGroupParameters> PointGroupParametersFrom(const std::vector<UnknownLine>& unknowns,
+                                                           const Kenndat& k);
+
 // Reads the control file and acts on its records (steps 3 and 4 of the run).
 void ReadControlFile(Context& ctx);
 
