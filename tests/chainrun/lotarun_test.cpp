@@ -118,6 +118,14 @@ TEST_F(StandinRun, AFailureEndsWithTheStepsCodeTheMessageAndTheListing) {
   }
 }
 
+TEST_F(StandinRun, AnInterruptFromTheTerminalIsLeftToTheRunningProgram) {
+  // lotamain passes the interrupt on to lotarun and finishes; lotarun must neither die nor stop.
+  WriteFile(project_ / "STANDIN.CFG", "lotamain\tinterrupt=2\tsleep=100\texit=0\n");
+  const Outcome o = RunLotarun(programs_, {project_.string()}, scratch_.path());
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(Contains(o.output, "chain finished")) << o.output;
+}
+
 TEST_F(StandinRun, AProgramThatCannotStartIsNamedWithTheStartErrorText) {
   fs::remove(programs_ / "lotaaus");
   const Outcome o = RunLotarun(programs_, {project_.string()}, scratch_.path());

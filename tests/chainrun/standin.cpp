@@ -16,6 +16,7 @@
 //   stdin-null      exit 91 unless stdin is /dev/null
 //   no-extra-fds    exit 92 when any descriptor above 2 is open
 //   say=TEXT        print TEXT on stdout
+//   interrupt=N     send signal N to the parent process
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
       if (!StdinIsDevNull()) return 91;
     } else if (key == "no-extra-fds") {
       if (ExtraDescriptorsOpen()) return 92;
+    } else if (key == "interrupt") {
+      kill(getppid(), std::atoi(value.c_str()));
     } else if (key == "say") {
       std::cout << value << std::endl;
     } else {

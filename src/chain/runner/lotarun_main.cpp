@@ -1,4 +1,6 @@
 // lotarun: runs the processing chain on a project from the command line.
+#include <signal.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -191,6 +193,14 @@ int Run(int argc, char** argv) {
     }
     std::cerr << " after " << Seconds(run.result.seconds) << std::endl;
   };
+
+  // As system() does: SIGINT and SIGQUIT from the terminal end the running program (which gets
+  // the default dispositions back), while lotarun stays to report the step they ended.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGQUIT, &ignore, nullptr);
 
   std::cerr << "lotarun: project " << project.string() << "\n";
   const ChainResult result = lota::chainrun::RunChain(options);
