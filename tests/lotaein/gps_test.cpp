@@ -14,6 +14,7 @@
 
 #include "common/geocentric.h"
 #include "common/helmert.h"
+#include "common/transverse_mercator.h"
 #include "common/number_format.h"
 #include "common/solver_files.h"
 #include "test_project.h"
@@ -514,6 +515,59 @@ TEST(GpsPoints, GridGpsPointRowsCarryFourUnknownsPerGroup) {
   EXPECT_NEAR(in.pmatdat[0], 1.0 / (0.5 * 0.5 * 4), 1e-9);
   EXPECT_NEAR(in.pmatdat[1], 1.0 / (0.5 * 0.5 * 9), 1e-9);
   EXPECT_TRUE(Contains(project.ReadLines("GPSPKTE.TXT"), "2"));
+}
+
+TEST(GpsPoints, Type3SessionAndGpsPointWithGroupUnknownsAndOneWeightRecordPerRow) {
+  const Ellipsoid bessel = EllipsoidRecord(kBessel, 50.5);
+  struct GridPt {
+    const char* number;
+    double e, n, h;
+  };
+  const GridPt p1{"1", 3500000.0, 5550000.0, 100.0}, p2{"2", 3501000.0, 5551000.0, 120.0};
+  auto cart = [&](const GridPt& p, double dn = 0, double de = 0, double dh = 0) {
+    return GridToCartesian(Projection::kGaussKrueger, p.n + dn, p.e + de, p.h + dh, bessel);
+  };
+  const CartesianPoint c1 = cart(p1), c2 = cart(p2);
+  std::vector<std::string> c = {"$RD 0 60", "$NT 3 0 0 1 1 0", "$RT 0 0 0 0 1",
+                                "$FP " + Num("1") + "0 3500000.0 5550000.0 100.0 0 0 0 0 0",
+                                "$NP " + Num("2") + "0 3501000.0 5551000.0 120.0 0 0 0 0 0",
+                                "$SH 1 -1", Vector(1, "1", "2", Diff(c1, c2)), "$WG 1",
+                                "$KV 2 0 " + F(c2.x, 5) + " " + F(c2.y, 5) + " " + F(c2.z, 5) +
+                                    " 0.01 1 0 0 4 0 9 1 240 1200 r",
+                                "$$$"};
+  TestProject project;
+  project.WriteLines("LOTA.srt", c);
+  const auto run = project.RunLotaein({project.Path("LOTA.srt").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const SolverInput in = ReadBack(project);
+  // Unknowns: 2 points × 3, vector group 0 (4), point groups 0 and 1 (7 each).
+  EXPECT_EQ(in.kenndat.unknowns, 6 + 4 + 14);
+  EXPECT_EQ(in.kenndat.gps_points, 1);
+  EXPECT_EQ(project.ReadBytes("PMAT0.$").size(), static_cast<std::size_t>(in.kenndat.rows) * 6);
+  EXPECT_EQ(project.ReadBytes("PFAKT").size(), static_cast<std::size_t>(in.kenndat.rows) * 6);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(in.ymatdat[static_cast<std::size_t>(r)], 0.0);
+  // The GPS point rows 3 to 5: computed minus measured, minus the derivatives at point 2 (index
+  // 0, the new point), and the seven unknowns of group 1.
+  const int g = 6 + 4 + 7;
+  const double m[3] = {c2.x, c2.y, c2.z};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_NEAR(in.ymatdat[static_cast<std::size_t>(3 + row)], 0.0, 1e-5);
+    EXPECT_EQ(in.entry_of_row[static_cast<std::size_t>(3 + row)], -1);
+    for (int u = 0; u < 3; ++u) {
+      const double d = 0.01;
+      const CartesianPoint a = cart(p2, u == 0 ? d : 0, u == 1 ? d : 0, u == 2 ? d : 0);
+      const CartesianPoint b = cart(p2, u == 0 ? -d : 0, u == 1 ? -d : 0, u == 2 ? -d : 0);
+      const double deriv[3] = {(a.x - b.x) / (2 * d), (a.y - b.y) / (2 * d), (a.z - b.z) / (2 * d)};
+      EXPECT_NEAR(Coefficient(in.xmatdat, 3 + row, u + 1), -deriv[row], 1e-6) << row << " " << u;
+    }
+    EXPECT_EQ(Coefficient(in.xmatdat, 3 + row, g + row + 1), 1.0);
+    EXPECT_NEAR(Coefficient(in.xmatdat, 3 + row, g + 7), m[row], 1e-4);  // scale
+  }
+  EXPECT_NEAR(Coefficient(in.xmatdat, 3, g + 5), -m[2], 1e-4);
+  EXPECT_NEAR(Coefficient(in.xmatdat, 4, g + 4), m[2], 1e-4);
+  EXPECT_NEAR(Coefficient(in.xmatdat, 5, g + 4), -m[1], 1e-4);
+  EXPECT_NEAR(in.pmatdat[3], 1.0 / (0.01 * 0.01 * 1), 1e-6);
+  EXPECT_NEAR(in.pmatdat[5], 1.0 / (0.01 * 0.01 * 9), 1e-6);
 }
 
 }  // namespace
