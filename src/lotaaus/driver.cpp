@@ -26,9 +26,13 @@ void Context::ReportOpenFailure(std::string_view name, int errno_value) {
   error = true;
 }
 
-long long DegreesOfFreedom(const Kenndat& k) {
-  if (k.datum_kind != 0) return k.rows - k.unknowns + k.datum_kind;
-  return k.rows - k.unknowns - static_cast<long long>(k.CoordinatesPerPoint()) * k.new_points;
+long long DegreesOfFreedom(const Kenndat& k, bool pseudo_observations) {
+  const long long per_point = k.CoordinatesPerPoint();
+  const long long observations = k.rows - (pseudo_observations ? per_point * k.Points() : 0);
+  // The coordinate pseudo-observations determine the connection points; those of new points
+  // determine nothing. Without connection points the datum defect is resolved instead.
+  if (k.datum_kind != 0) return observations - k.unknowns + k.datum_kind;
+  return observations - k.unknowns + (pseudo_observations ? per_point * k.connection_points : 0);
 }
 
 int RunPostprocessor(const std::vector<std::string>& args) {

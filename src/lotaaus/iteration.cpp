@@ -158,7 +158,7 @@ void StartAdjustmentResults(Context& ctx) {
   const Kenndat& k = r.kenndat;
   p.network_type = static_cast<int>(k.network_type);
   if (k.datum_kind != 0) p.scale_unknown = 0;
-  r.degrees_of_freedom = DegreesOfFreedom(k);
+  r.degrees_of_freedom = DegreesOfFreedom(k, p.free_network < 1);
 
   const char* omega_name = fs::exists(ctx.Resolve("OMEGA")) ? "OMEGA" : "QOMEGA";
   if (!ReadOmega(ctx.Resolve(omega_name), r.omega, error)) {
@@ -241,9 +241,8 @@ void FinishRun(Context& ctx) {
   if (ctx.stop) return;
   if (it.remaining <= 0) it.gross_error = false;
   // Every observation row of the preprocessor must have found its observation here.
-  const long long pseudo = r.kenndat.datum_kind == 0 && p.free_network < 1
-                               ? static_cast<long long>(r.kenndat.CoordinatesPerPoint()) * r.kenndat.Points()
-                               : 0;
+  const long long pseudo =
+      p.free_network < 1 ? static_cast<long long>(r.kenndat.CoordinatesPerPoint()) * r.kenndat.Points() : 0;
   if (static_cast<long long>(r.next_row) + pseudo != r.kenndat.rows) {
     ctx.Fatal("FEHLER: " + std::to_string(r.next_row) + " Beobachtungen gelesen, " +
               std::to_string(r.kenndat.rows - pseudo) + " in KENNDAT");

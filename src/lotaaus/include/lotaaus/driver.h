@@ -15,10 +15,11 @@ int RunPostprocessor(const std::vector<std::string>& args);
 // its last three characters, followed by "NDA".
 std::string DefaultListingName(const std::string& control);
 
-// Degrees of freedom from the counts of KENNDAT: rows − unknowns − (coordinates per point ×
-// new points) when the network is not free (the pseudo-observations of new points determine
-// nothing), rows − unknowns + datum defect for a free network.
-long long DegreesOfFreedom(const Kenndat& k);
+// Degrees of freedom from the counts of KENNDAT: the observation rows (the rows without the
+// coordinate pseudo-observations, which the preprocessor writes for every point unless the
+// network is flagged free) minus the unknowns, plus the coordinates of the connection points
+// (fixed by their pseudo-observations) or, for a network with a datum defect, plus the defect.
+long long DegreesOfFreedom(const Kenndat& k, bool pseudo_observations);
 
 // The transformation parameters of the GPS point groups: the last 4 (type 2: TX, TY, a, o) or 7
 // (type 3: TX, TY, TZ, RX, RY, RZ, m) result lines of each group before the orientations.
