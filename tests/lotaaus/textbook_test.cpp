@@ -124,6 +124,26 @@ TEST(Chain, TextbookNetworksGiveThePublishedCoordinates) {
         EXPECT_NEAR(p.Y, values[1], tolerance) << point;
       }
     }
+    // The statistics sheet: the redundancy numbers add up to f, and the Σ p v² of the sections to
+    // the solver's Ω.
+    std::map<std::string, double> sheet;
+    for (const auto& line : project.ReadLines("LOTA.NDA")) {
+      const auto colon = line.find(':');
+      if (colon == 40) sheet[line.substr(0, 40)] = std::atof(line.substr(41).c_str());
+    }
+    auto value = [&](const std::string& label) {
+      std::string key = label;
+      key.resize(40, ' ');
+      EXPECT_TRUE(sheet.count(key)) << label;
+      return sheet[key];
+    };
+    // The a-priori 30 m of the new points takes a small share of the redundancy (the sum of
+    // q/30² over their coordinates): up to 0.006 where connection points are weighted with 1 m.
+    EXPECT_NEAR(value("Summe Teilredundanzen"), value("Redundanz"), 0.01);
+    const double omega = value("Summe PVV (Kontrolle)");
+    EXPECT_NEAR(value("Summe PVV aus Fehlergleichungen"), omega, 1e-4 * std::max(1.0, omega));
+    const double m0 = value("Mittlerer Fehler m0");
+    EXPECT_NEAR(m0 * m0 * value("Redundanz"), omega, 1e-3 * std::max(1.0, omega));
     ++checked;
   }
   EXPECT_GT(checked, 20);

@@ -33,6 +33,10 @@ void ReadControlFile(Context& ctx);
 // whether this run writes the real listing.
 void StartAdjustmentResults(Context& ctx);
 
+// The statistics sheet: counts, redundancies, Σ p v², not controllable observations, m0 per kind,
+// scale and addition constant.
+void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns);
+
 // After the control file: the adjusted points, the point lists for the next run, the exit code.
 void FinishRun(Context& ctx);
 
