@@ -9,7 +9,7 @@
 namespace lota::chain {
 
 namespace {
-constexpr char kMagic[8] = {'L', 'O', 'T', 'A', 'Q', 'D', '0', '1'};
+constexpr char kMagic[8] = {'L', 'O', 'T', 'A', 'Q', 'D', '0', '2'};
 }
 
 bool WriteDatumTransfer(const std::filesystem::path& path, const DatumTransfer& t) {
@@ -20,7 +20,12 @@ bool WriteDatumTransfer(const std::filesystem::path& path, const DatumTransfer& 
   const std::int32_t d = t.columns, zero = 0;
   bool ok = std::fwrite(kMagic, 1, 8, f) == 8 && std::fwrite(&t.unknowns, 8, 1, f) == 1 &&
             std::fwrite(&d, 4, 1, f) == 1 && std::fwrite(&zero, 4, 1, f) == 1;
-  for (const auto* v : {&t.increment, &t.diagonal, &t.q_b}) {
+  const std::vector<double> cross = [&] {
+    std::vector<double> c = t.cross;
+    c.resize(t.diagonal.size(), 0.0);
+    return c;
+  }();
+  for (const auto* v : {&t.increment, &t.diagonal, &cross, &t.q_b}) {
     ok = ok && (v->empty() || std::fwrite(v->data(), sizeof(double), v->size(), f) == v->size());
   }
   ok = (std::fclose(f) == 0) && ok;
@@ -51,8 +56,9 @@ bool ReadDatumTransfer(const std::filesystem::path& path, DatumTransfer& t, std:
     const auto u = static_cast<std::size_t>(t.unknowns);
     t.increment.resize(u);
     t.diagonal.resize(u);
+    t.cross.resize(u);
     t.q_b.resize(u * static_cast<std::size_t>(d));
-    for (auto* v : {&t.increment, &t.diagonal, &t.q_b}) {
+    for (auto* v : {&t.increment, &t.diagonal, &t.cross, &t.q_b}) {
       ok = ok && (v->empty() || std::fread(v->data(), sizeof(double), v->size(), f) == v->size());
     }
     char extra;

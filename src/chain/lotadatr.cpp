@@ -96,11 +96,19 @@ int RunLotadatr(const fs::path& dir, std::vector<std::string>* listing_out) {
       for (std::size_t i = 0; i < unk.size(); ++i) {
         const auto r = static_cast<Eigen::Index>(i);
         const double q = q0(r) - 2.0 * gm.row(r).dot(q0b.row(r)) + gmbqb.row(r).dot(gm.row(r));
-        if (!std::isfinite(x(r)) || !std::isfinite(q)) {
+        // The cofactor with the point's next coordinate after the same S-transformation:
+        // Q = Q0 − G' Bᵀ Q0 − Q0 B G'ᵀ + G' Bᵀ Q0 B G'ᵀ with G' = G (Bᵀ G)⁻¹.
+        double cross = 0.0;
+        const long long partner = CoordinatePartner(k, static_cast<long long>(i));
+        if (partner >= 0) {
+          const auto c = static_cast<Eigen::Index>(partner);
+          cross = t.cross[i] - gm.row(r).dot(q0b.row(c)) - q0b.row(r).dot(gm.row(c)) + gmbqb.row(r).dot(gm.row(c));
+        }
+        if (!std::isfinite(x(r)) || !std::isfinite(q) || !std::isfinite(cross)) {
           throw Failure{"Zuschlag oder Kofaktor der Unbekannten " + std::to_string(i + 1) +
                         " ist keine endliche Zahl"};
         }
-        unk[i] = UnknownLine{x(r), q, std::sqrt(std::max(q, 0.0))};
+        unk[i] = UnknownLine{x(r), q, cross};
       }
       const Eigen::VectorXd check = b.transpose() * x;
       if (!CopyFileAtomically(path("QRESI.A"), qresit)) throw Failure{"QRESIT.A: kann nicht geschrieben werden"};

@@ -224,8 +224,15 @@ int RunLotamain(const fs::path& dir, const SolverOptions& options,
       if (r == 0) r = n++;
     }
 
-    // Cliques: the unknowns of every GPS session, so that its full Qxx block lies in the factor.
+    // Cliques: the unknowns of every GPS session, so that its full Qxx block lies in the factor,
+    // and the coordinates of every point, for the cofactors of its error ellipse.
     std::vector<std::vector<int>> cliques;
+    for (long long i = 0; i < k.unknowns; ++i) {
+      const long long partner = CoordinatePartner(k, i);
+      if (partner <= i) continue;  // each pair once, from its first coordinate
+      const int a = reduced[static_cast<std::size_t>(i)], b = reduced[static_cast<std::size_t>(partner)];
+      if (a >= 0 && b >= 0) cliques.push_back({std::min(a, b), std::max(a, b)});
+    }
     if (write_red) {
       for (const auto& s : in.sessions) {
         std::vector<int> c;
@@ -342,11 +349,18 @@ int RunLotamain(const fs::path& dir, const SolverOptions& options,
     std::vector<UnknownLine> unk(static_cast<std::size_t>(k.ResultUnknowns()));
     for (std::size_t i = 0; i < unk.size(); ++i) {
       const double c = q(static_cast<int>(i), static_cast<int>(i));
-      unk[i] = UnknownLine{x[i], c, std::sqrt(std::max(c, 0.0))};
+      const long long partner = CoordinatePartner(k, static_cast<long long>(i));
+      const double cross = partner >= 0 ? q(static_cast<int>(i), static_cast<int>(partner)) : 0.0;
+      unk[i] = UnknownLine{x[i], c, cross};
     }
     if (free_network) {
       transfer.diagonal.resize(reduced.size());
-      for (std::size_t i = 0; i < reduced.size(); ++i) transfer.diagonal[i] = q(static_cast<int>(i), static_cast<int>(i));
+      transfer.cross.assign(reduced.size(), 0.0);
+      for (std::size_t i = 0; i < reduced.size(); ++i) {
+        transfer.diagonal[i] = q(static_cast<int>(i), static_cast<int>(i));
+        const long long partner = CoordinatePartner(k, static_cast<long long>(i));
+        if (partner >= 0) transfer.cross[i] = q(static_cast<int>(i), static_cast<int>(partner));
+      }
     }
 
     // RED and QLL per session, in the original components (XMATBIN, PMATBIN).

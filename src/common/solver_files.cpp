@@ -935,4 +935,11 @@ bool ReadSessionMatrices(const fs::path& path, std::span<const int> sizes,
   return true;
 }
 
+long long CoordinatePartner(const Kenndat& k, long long i) {
+  const long long per_point = k.CoordinatesPerPoint();
+  if (per_point < 2 || i < 0 || i >= per_point * k.Points()) return -1;
+  const long long point = i / per_point;
+  return point * per_point + (i % per_point + 1) % per_point;
+}
+
 }  // namespace lota

@@ -46,6 +46,10 @@ void CheckFree(const TestSystem& s) {
   for (std::size_t i = 0; i < unk.size(); ++i) {
     EXPECT_TRUE(Near(unk[i].increment, ref.x(i), std::sqrt(ref.qdiag(i)) * 1e-3)) << "unknown " << i + 1;
     EXPECT_TRUE(Near(unk[i].cofactor, ref.qdiag(i), 0.0)) << "unknown " << i + 1;
+    // The cofactor with the point's next coordinate, in the minimum-norm datum as well.
+    const long long partner = CoordinatePartner(s.k, static_cast<long long>(i));
+    const double cross = partner >= 0 ? ref.q(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(partner)) : 0.0;
+    EXPECT_NEAR(unk[i].third, cross, 1e-9 * std::max(1.0, std::fabs(ref.qdiag(i)))) << "unknown " << i + 1;
   }
   // Bᵀ x = 0: the datum conditions hold for the increments as written.
   const int d = static_cast<int>(s.abhgnum.size());

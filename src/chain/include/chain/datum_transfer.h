@@ -5,9 +5,9 @@
 // S-transformation, for which it needs, besides the null-space files, the increments x0, the
 // diagonal of their cofactor matrix Q0 and the d columns Q0 B (B the columns of BMATDAT).
 //
-// Layout (binary, little-endian): the 8 bytes "LOTAQD01", int64 u, int32 d, int32 0, then
-// u doubles x0, u doubles diag(Q0), and d columns of u doubles Q0 B. The fixed unknowns have 0 in
-// all three. Like every file without an extension it is removed when the chain has finished.
+// Layout (binary, little-endian): the 8 bytes "LOTAQD02", int64 u, int32 d, int32 0, then
+// u doubles x0, u doubles diag(Q0), u doubles Q0(i, CoordinatePartner(i)) (0 where there is no
+// partner), and d columns of u doubles Q0 B. The fixed unknowns have 0 in all four. Like every file without an extension it is removed when the chain has finished.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ struct DatumTransfer {
   int columns = 0;
   std::vector<double> increment;  // x0
   std::vector<double> diagonal;   // diag(Q0)
+  std::vector<double> cross;      // Q0 between each coordinate and the point's next coordinate
   std::vector<double> q_b;        // Q0 B, column-major
 };
 

@@ -34,8 +34,11 @@
 //   QRESIT.A     blank. σv² = 1/p − a Qxx aᵀ is the cofactor of the residual, v = a x − l.
 //                QRESIT.A is the same for the free-network solution.
 //   QAUSGABE.A   text, one line per unknown except the orientation unknowns (which are the last
-//   QAUSGABD.A   ones), in unknown order: "increment cofactor third", the third number being
-//                the standard deviation scaled a priori, sqrt(cofactor) (unit weight 1).
+//   QAUSGABD.A   ones), in unknown order: "increment cofactor third". The third number is, for a
+//                coordinate unknown of a point with two or three coordinates, the cofactor with the
+//                point's next coordinate (northing–easting, easting–height, height–northing:
+//                CoordinatePartner), from which the postprocessor forms error ellipses; 0 for
+//                every other unknown.
 //   RED, QLL     binary doubles. Per GPS session of n vectors, in session order, a 3n × 3n
 //                matrix row by row: RED the redundancy matrix Qvv P, QLL the cofactor matrix of
 //                the adjusted observations A Qxx Aᵀ, both over the session's original components.
@@ -89,6 +92,11 @@ struct Kenndat {
   // Lines of QAUSGABE.A: the unknowns without the orientation unknowns.
   long long ResultUnknowns() const { return unknowns - orientations; }
 };
+
+// The 0-based unknown whose cofactor with unknown i (0-based) stands as the third number of
+// QAUSGABE.A: the point's next coordinate, cyclically; -1 for an unknown that is not a coordinate
+// or belongs to a point with one coordinate.
+long long CoordinatePartner(const Kenndat& k, long long i);
 
 // ---------------------------------------------------------------------------------------------
 // Writers
