@@ -1,5 +1,6 @@
 #include "common/point_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -230,6 +231,45 @@ bool WriteHeightLevelFile(const std::filesystem::path& path, const PointTable& t
     return false;
   }
   return true;
+}
+
+std::vector<ClosePair> ClosePointPairs(const std::vector<PunktTyp>& pts, double limit) {
+  std::vector<ClosePair> out;
+  if (!(limit > 0.0) || pts.size() < 2) return out;
+  // Pairs closer than the limit lie in the same or in neighbouring cells of that size.
+  const double cell = std::max(limit, 1e-3);
+  auto key = [](long long cy, long long cx) {
+    return (static_cast<unsigned long long>(cy) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(cx);
+  };
+  auto cell_of = [&](double v) { return static_cast<long long>(std::clamp(std::floor(v / cell), -4e18, 4e18)); };
+  std::unordered_multimap<unsigned long long, std::size_t> grid;
+  grid.reserve(pts.size());
+  std::vector<std::pair<long long, long long>> cells(pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    cells[i] = {cell_of(pts[i].Y), cell_of(pts[i].X)};
+    grid.emplace(key(cells[i].first, cells[i].second), i);
+  }
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    near.clear();
+    for (long long dy = -1; dy <= 1; ++dy) {
+      for (long long dx = -1; dx <= 1; ++dx) {
+        const long long cy = cells[i].first + dy;
+        const long long cx = cells[i].second + dx;
+        auto range = grid.equal_range(key(cy, cx));
+        for (auto it = range.first; it != range.second; ++it) {
+          const std::size_t j = it->second;
+          if (j > i && cells[j].first == cy && cells[j].second == cx) near.push_back(j);
+        }
+      }
+    }
+    std::sort(near.begin(), near.end());
+    for (std::size_t j : near) {
+      const double d = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
+      if (d < limit) out.push_back({i, j, d});
+    }
+  }
+  return out;
 }
 
 }  // namespace lota

@@ -253,6 +253,7 @@ void FinishRun(Context& ctx) {
     ctx.stop = true;
     return;
   }
+  if (it.real_listing && IsValidNetworkType(p.network_type)) WritePointSection(ctx, unknowns);
   if (it.real_listing && !it.gross_error) WriteStatisticsSheet(ctx, unknowns);
   WriteNextRunPointLists(ctx);
   WriteRobustFactors(ctx);

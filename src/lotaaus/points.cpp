@@ -43,6 +43,8 @@ void LoadPointLists(Context& ctx) {
   if (LoadPointFile(ctx, first ? "NPUNKTE.A" : "INPKTE.A", false)) {
     LoadPointFile(ctx, first ? "FPUNKTE.A" : "IFPKTE.A", true);
   }
+  // The further height levels of the points (record = point); a network without any has none.
+  ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels);
 }
 
 bool NormaliseResultFile(const fs::path& path) {

@@ -183,47 +183,11 @@ FestPunktTyp KindOf(int code) {
 }
 
 void ListMinimumDistances(RunContext& ctx) {
-  const double d = ctx.params.min_point_distance;
   const auto& pts = ctx.points.Points();
-  if (!(d > 0.0) || pts.size() < 2) return;
-  // Pairs closer than d lie in the same or in neighbouring cells of a grid of that size, so only
-  // those are compared; the warnings come in the order of the pairs (i, j), i < j, of the table.
-  const double cell = std::max(d, 1e-3);
-  auto key = [](long long cy, long long cx) { return (static_cast<unsigned long long>(cy) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(cx); };
-  auto cell_of = [&](double v) {
-    const double c = std::floor(v / cell);
-    return static_cast<long long>(std::clamp(c, -4e18, 4e18));
-  };
-  std::unordered_multimap<unsigned long long, std::size_t> grid;
-  grid.reserve(pts.size());
-  std::vector<std::pair<long long, long long>> cells(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    cells[i] = {cell_of(pts[i].Y), cell_of(pts[i].X)};
-    grid.emplace(key(cells[i].first, cells[i].second), i);
-  }
-  std::vector<std::size_t> near;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    near.clear();
-    for (long long dy = -1; dy <= 1; ++dy) {
-      for (long long dx = -1; dx <= 1; ++dx) {
-        const long long cy = cells[i].first + dy;
-        const long long cx = cells[i].second + dx;
-        auto range = grid.equal_range(key(cy, cx));
-        for (auto it = range.first; it != range.second; ++it) {
-          const std::size_t j = it->second;
-          if (j > i && cells[j].first == cy && cells[j].second == cx) near.push_back(j);
-        }
-      }
-    }
-    std::sort(near.begin(), near.end());
-    for (std::size_t j : near) {
-      const double dist = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
-      if (dist < d) {
-        ctx.listing.BeginEntry(ctx.point_section);
-        ctx.listing.LineWithoutMargin("Warnung: Distanz " + PadRight(pts[i].P, 14) + " - " +
-                                      PadRight(pts[j].P, 14) + " = " + PasStr(dist, 8, 3) + " m");
-      }
-    }
+  for (const ClosePair& c : ClosePointPairs(pts, ctx.params.min_point_distance)) {
+    ctx.listing.BeginEntry(ctx.point_section);
+    ctx.listing.LineWithoutMargin("Warnung: Distanz " + PadRight(pts[c.first].P, 14) + " - " +
+                                  PadRight(pts[c.second].P, 14) + " = " + PasStr(c.distance, 8, 3) + " m");
   }
 }
 

@@ -108,6 +108,15 @@ class PointTable {
   std::unordered_map<std::string, std::size_t, NumberHash, std::equal_to<>> index_;  // first occurrence
 };
 
+// The pairs (i, j), i < j, of points whose grid distance sqrt(dY² + dX²) is below `limit`, in the
+// order of the pairs of the table (i, then j); found through a grid of cells so that only
+// neighbours are compared. Nothing for a limit of 0 or less.
+struct ClosePair {
+  std::size_t first, second;
+  double distance;
+};
+std::vector<ClosePair> ClosePointPairs(const std::vector<PunktTyp>& points, double limit);
+
 // The sort key of a point number: numeric parts compare by value ("12/3" and "12.3" as 12.300,
 // "12" as 12.000), letters in front and at the end keep their place, a 'T' in the fifth place
 // marks a prefix of five characters; connection points sort after new points ("Z…" after "A…").

@@ -109,6 +109,7 @@ struct Context {
   Listing listing;
   PointTable points;
   bool points_loaded = false;
+  std::vector<HeightLevels> previous_levels;  // PKTNIV.DAT, one record per point
   SolverResults results;
   IterationState iteration;
   SectionState sections;

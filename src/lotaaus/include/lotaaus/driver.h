@@ -33,6 +33,10 @@ void ReadControlFile(Context& ctx);
 // whether this run writes the real listing.
 void StartAdjustmentResults(Context& ctx);
 
+// The point section of the listing (adjusted coordinates, changes against the first pass, mean
+// errors, error ellipses, maxima, close points) and the KooTABLE rows.
+void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns);
+
 // The statistics sheet: counts, redundancies, Σ p v², not controllable observations, m0 per kind,
 // scale and addition constant.
 void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns);
