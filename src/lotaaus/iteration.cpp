@@ -253,8 +253,13 @@ void FinishRun(Context& ctx) {
     ctx.stop = true;
     return;
   }
-  if (it.real_listing && IsValidNetworkType(p.network_type)) WritePointSection(ctx, unknowns);
-  if (it.real_listing && !it.gross_error) WriteStatisticsSheet(ctx, unknowns);
+  if (it.real_listing && IsValidNetworkType(p.network_type)) {
+    const std::vector<AdjustedPoint> adjusted = WritePointSection(ctx, unknowns);
+    WritePointFiles(ctx, adjusted);
+    if (!it.gross_error) WritePdPointFile(ctx, adjusted);
+    if (!it.gross_error) WriteStatisticsSheet(ctx, unknowns);
+    WriteCadastralList(ctx, adjusted);
+  }
   WriteNextRunPointLists(ctx);
   WriteRobustFactors(ctx);
   if (ctx.write_rows) {

@@ -60,7 +60,8 @@ struct Max {
 
 }  // namespace
 
-void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
+std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
+  std::vector<AdjustedPoint> adjusted;
   auto& l = ctx.listing;
   const auto& p = ctx.params;
   const Kenndat& k = ctx.results.kenndat;
@@ -70,6 +71,20 @@ void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
   const bool ellipses = p.mode != kModeRobust;
   const bool x_first = p.point_order == 1;
   const auto& pts = ctx.points.Points();
+
+  // Control points named in KPUNKTE.DAT are marked " KP".
+  std::map<std::string, bool> control_points;
+  {
+    TextReader in;
+    std::string line;
+    if (in.Open(ctx.Resolve("KPUNKTE.DAT"))) {
+      while (in.ReadLine(line)) {
+        const std::string name(Trim(line.substr(0, std::min<std::size_t>(line.size(), 14))));
+        if (!name.empty()) control_points[name] = true;
+      }
+    }
+  }
+  adjusted.resize(pts.size());
 
   // The changes are shown against the coordinates of the first pass.
   std::map<std::string, PunktTyp> first;
@@ -173,6 +188,8 @@ void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
       row.H = pt.Z;
       row.dH = dh * 1000.0;
       row.mH = mh * 1000.0;
+      adjusted[i].dz = dh;
+      adjusted[i].mz = mh;
     } else {
       const double qx = std::fabs(q(0).cofactor), qy = std::fabs(q(1).cofactor);
       const double mx = m0 * std::sqrt(qx), my = m0 * std::sqrt(qy);
@@ -182,6 +199,11 @@ void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
       const double dy = t == kNetGeographic || t == kNetMixedGeographic ? pt.dy : pt.Y - f.Y;
       const double dxy = std::hypot(dx, dy);
       const double y = pt.Y + p.y_offset, x = pt.X + p.x_offset;
+      adjusted[i] = {dx, dy, 0.0, mx, my, 0.0, e.a, e.b, e.phi};
+      if (per_point == 3) {
+        adjusted[i].dz = pt.Z - f.Z;
+        adjusted[i].mz = m0 * std::sqrt(std::fabs(q(2).cofactor));
+      }
       const std::string ell = ellipses ? PasStr(e.a, 7, 3) + PasStr(e.b, 7, 3) + PasStr(e.phi, 7, 2) : "";
       auto pair = [&](double a, double b, int w, int d) {
         return x_first ? PasStr(b, w, d) + PasStr(a, w, d) : PasStr(a, w, d) + PasStr(b, w, d);
@@ -258,6 +280,7 @@ void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
       row.B = e.b * 1000.0;
       row.Phi = e.phi;
     }
+    if (control_points.count(pt.P)) line += " KP";
     l.Line(line);
     if (t == kNetHeight) {
       const HeightLevels& h = i < ctx.previous_levels.size() ? ctx.previous_levels[i] : HeightLevels{};
@@ -322,6 +345,7 @@ void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns) {
              PasStr(c.distance, 8, 3) + " m");
     }
   }
+  return adjusted;
 }
 
 }  // namespace lota::aus

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/encoding.h"
+#include "common/file_names.h"
 #include "common/observation_records.h"
 #include "common/parameter_records.h"
 #include "lotaaus/driver.h"
@@ -202,6 +203,11 @@ void ReadControlFile(Context& ctx) {
       case kRecSQ:
         s.KeyFollowsOnSameLine();
         break;
+      case kRecPD: {
+        std::string_view rest = fields.Rest();
+        ctx.pd_path = NormaliseStoredPath(Trim(rest));
+        break;
+      }
       case kRecFP:
       case kRecNP:
       case kRecFL:

@@ -121,6 +121,7 @@ struct Context {
   Ellipsoid reduction{};     // reduction record of the direction reduction (N == 0 until built)
   tables::ResultTablesWriter tables;
   std::vector<PointGroupParameters> point_groups;
+  std::string pd_path;  // the point file named in "$PD" 
   int distance_formulas_seen = 0, direction_formulas_seen = 0, height_formulas_seen = 0;
 
   bool error = false;

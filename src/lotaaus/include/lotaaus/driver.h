@@ -33,9 +33,30 @@ void ReadControlFile(Context& ctx);
 // whether this run writes the real listing.
 void StartAdjustmentResults(Context& ctx);
 
+// What the adjustment gives a point besides its coordinates: the changes against the first pass
+// and the mean errors (m) of northing (or latitude), easting (or longitude) and height, and the
+// error ellipse (semi-axes in m, bearing of the major axis in gon).
+struct AdjustedPoint {
+  double dx = 0, dy = 0, dz = 0;
+  double mx = 0, my = 0, mz = 0;
+  double a = 0, b = 0, phi = 0;
+};
+
 // The point section of the listing (adjusted coordinates, changes against the first pass, mean
-// errors, error ellipses, maxima, close points) and the KooTABLE rows.
-void WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns);
+// errors, error ellipses, maxima, close points, " KP" for the points of KPUNKTE.DAT) and the
+// KooTABLE rows; returns the figures of every point for the point files.
+std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns);
+
+// The code of the height reference of "PKTVERZ.QG" from the geoid type and the ellipsoid code.
+int HeightReferenceCode(int geoid_type, int ellipsoid_code);
+// The coordinate list named after the listing (".H", ".KL", ".KLH", ".GL", ".GLH", ".XYZ"; a
+// second grid list for types 4 and 50) and "PKTVERZ.QG".
+void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted);
+// The point file named in "$PD", in the layout of the point records.
+void WritePdPointFile(Context& ctx, const std::vector<AdjustedPoint>& adjusted);
+// The cadastral point list "LOTA_LST<position status>.ASC" (names of digits only, after the
+// renaming of LOTA.VGL).
+void WriteCadastralList(Context& ctx, const std::vector<AdjustedPoint>& adjusted);
 
 // The statistics sheet: counts, redundancies, Σ p v², not controllable observations, m0 per kind,
 // scale and addition constant.
