@@ -254,6 +254,7 @@ void FinishRun(Context& ctx) {
     return;
   }
   if (it.real_listing && IsValidNetworkType(p.network_type)) {
+    if (!it.gross_error) WriteControlPointSection(ctx);
     const std::vector<AdjustedPoint> adjusted = WritePointSection(ctx, unknowns);
     WritePointFiles(ctx, adjusted);
     if (!it.gross_error) WritePdPointFile(ctx, adjusted);

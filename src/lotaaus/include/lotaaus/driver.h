@@ -47,6 +47,10 @@ struct AdjustedPoint {
 // KooTABLE rows; returns the figures of every point for the point files.
 std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<UnknownLine>& unknowns);
 
+// The free control points: every coordinate of a connection point, whose pseudo-observation is
+// tested like an observation (TG = |v|/σv, GRZW = δ0 σ with δ0 for f), with its maxima.
+void WriteControlPointSection(Context& ctx);
+
 // The code of the height reference of "PKTVERZ.QG" from the geoid type and the ellipsoid code.
 int HeightReferenceCode(int geoid_type, int ellipsoid_code);
 // The coordinate list named after the listing (".H", ".KL", ".KLH", ".GL", ".GLH", ".XYZ"; a
