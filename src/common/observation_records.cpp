@@ -89,6 +89,14 @@ std::string PointProblemText(const char* prefix, const ObservationPoints& r, con
   return {};
 }
 
+bool SkipToKeyAfterHeightRecord(ControlStream& stream, int& key) {
+  while (key == kRecComment || key == kRecUnknown) {
+    if (!stream.NextKey()) return false;
+    key = stream.Code();
+  }
+  return true;
+}
+
 Ellipsoid ReductionRecord(const PointTable& points, const RunParams& params) {
   const auto& pts = points.Points();
   if (pts.empty()) return EllipsoidRecord(params.ellipsoid_code, params.mean_latitude);

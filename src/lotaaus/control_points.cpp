@@ -57,15 +57,7 @@ void WriteControlPointSection(Context& ctx) {
   const int rule = t == kNetHeight ? 95 : 94;
   auto sheet = [&] {
     ++section.sheet;
-    l.LineWithoutMargin("\f");
-    l.Line("LOTAWIN Ver. " + ctx.version);
-    l.Line("NETZAUSGLEICHUNG: " + p.title);
-    l.Line("Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.");
-    l.Line();
-    l.Line("Abriss nach der Ausgleichung");
-    l.Line();
-    l.Line(section.title + PasStr(static_cast<long long>(section.sheet), 3));
-    l.SetSheetLines(7);
+    SheetHeaderLines(ctx, section.title + PasStr(static_cast<long long>(section.sheet), 3));
     if (section.sheet == 1) {
       l.Line();
       l.Line("TG    Testgröße für T-Test, Vergleichswert T(P=" + PasStr(1.0 - p.alfa0 / 200.0, 5, 3) + ",f= " +

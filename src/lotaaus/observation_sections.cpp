@@ -29,18 +29,10 @@ void SheetHeader(Context& ctx, KindStatistics& s, Kind kind) {
   auto& l = ctx.listing;
   const bool robust = ctx.params.mode == kModeRobust;
   ++s.section.sheet;
-  l.LineWithoutMargin("\f");
-  l.Line("LOTAWIN Ver. " + ctx.version);
-  l.Line("NETZAUSGLEICHUNG: " + ctx.params.title);
-  l.Line("Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.");
-  l.Line();
-  l.Line("Abriss nach der Ausgleichung");
-  l.Line();
   const char* title = kind == Kind::kDistance  ? (robust ? "Robuste Schätzung Streckenmessung Seite " : "Ergebnisse Streckenmessung Seite ")
                       : kind == Kind::kDirection ? (robust ? "Robuste Schätzung Richtungsmessung Seite " : "Ergebnisse Richtungsmessung Seite ")
                                                  : (robust ? "Robuste Schätzung Höhenmessung Seite " : "Ergebnisse Höhenmessung Seite ");
-  l.Line(title + PasStr(static_cast<long long>(s.section.sheet), 3));
-  l.SetSheetLines(7);
+  SheetHeaderLines(ctx, title + PasStr(static_cast<long long>(s.section.sheet), 3));
   if (s.section.sheet == 1) {
     l.Line();
     l.Line("V     Verbesserung");
@@ -223,6 +215,19 @@ void AppendRow(Context& ctx, auto&& row) {
 }
 
 }  // namespace
+
+void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet) {
+  auto& l = ctx.listing;
+  l.LineWithoutMargin("\f");
+  l.Line("LOTAWIN Ver. " + ctx.version);
+  l.Line("NETZAUSGLEICHUNG: " + ctx.params.title);
+  l.Line("Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.");
+  l.Line();
+  l.Line("Abriss nach der Ausgleichung");
+  l.Line();
+  l.Line(title_with_sheet);
+  l.SetSheetLines(7);
+}
 
 int LinesPerSheet(const Context& ctx) { return ctx.params.lines_per_sheet > 0 ? ctx.params.lines_per_sheet : 65; }
 

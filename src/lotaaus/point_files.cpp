@@ -14,14 +14,6 @@
 namespace lota::aus {
 namespace {
 
-const char* StatusCode(FestPunktTyp kind) {
-  switch (kind) {
-    case F_P: return "FP";
-    case F_L: return "FL";
-    case F_H: return "FH";
-    default: return "NP";
-  }
-}
 
 // The letters of the coordinate list of a network type.
 const char* ListLetters(int t) {
@@ -110,7 +102,7 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
     for (std::size_t i = 0; i < pts.size() && i < adjusted.size(); ++i) {
       const PunktTyp& pt = pts[i];
       const AdjustedPoint& a = adjusted[i];
-      const std::string st = PadLeft(StatusCode(pt.FestpunktArt), 3);
+      const std::string st = PadLeft(FestpunktArtCode(pt.FestpunktArt), 3);
       const double y = pt.Y + p.y_offset, x = pt.X + p.x_offset;
       const double vp = std::hypot(a.dx, a.dy), mp = std::hypot(a.mx, a.my);
       std::string line;

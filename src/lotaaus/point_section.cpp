@@ -21,14 +21,6 @@ constexpr double kGonPerRadian = 200.0 / 3.14159265358979323846;
 
 std::string Blank(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-const char* StatusCode(FestPunktTyp kind) {
-  switch (kind) {
-    case F_P: return "FP";
-    case F_L: return "FL";
-    case F_H: return "FH";
-    default: return "NP";
-  }
-}
 
 // Semi-axes (m) and bearing of the major axis (gon, from grid north) of the error ellipse of a
 // point from the cofactors of its northing and easting and m0.
@@ -139,15 +131,7 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
   }
   auto sheet = [&] {
     ++section.sheet;
-    l.LineWithoutMargin("\f");
-    l.Line("LOTAWIN Ver. " + ctx.version);
-    l.Line("NETZAUSGLEICHUNG: " + p.title);
-    l.Line("Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.");
-    l.Line();
-    l.Line("Abriss nach der Ausgleichung");
-    l.Line();
-    l.Line(section.title + PasStr(static_cast<long long>(section.sheet), 3));
-    l.SetSheetLines(7);
+    SheetHeaderLines(ctx, section.title + PasStr(static_cast<long long>(section.sheet), 3));
     for (const auto& h : section.heads) l.Line(h);
     l.Line(std::string(static_cast<std::size_t>(section.rule_length), '='));
   };
@@ -175,7 +159,7 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
     row.ID = static_cast<std::int32_t>(i + 1);
     row.PKT = pt.P;
     row.NIV = pt.Niv;
-    row.ST = StatusCode(pt.FestpunktArt);
+    row.ST = FestpunktArtCode(pt.FestpunktArt);
     row.LS = p.position_status;
     row.UND = pt.UND;
     std::string line = PasStr(static_cast<long long>(i + 1), 4) + " " + PadRight(pt.P, 15);

@@ -173,16 +173,8 @@ void ReadControlFile(Context& ctx) {
   while (!ctx.stop && s.NextKey()) {
     int key = s.Code();
     if (kind == kRecDH || kind == kRecZD) {
-      bool more = true;
-      while (key == kRecComment || key == kRecUnknown) {
-        if (!s.NextKey()) {
-          more = false;
-          break;
-        }
-        key = s.Code();
-      }
-      if (!more) break;
-      if (key != kRecDH && key != kRecZD && key != kRecHF) ReadFictitiousHeights(ctx);
+      if (!SkipToKeyAfterHeightRecord(s, key)) break;
+      if (EndsHeightBlock(key)) ReadFictitiousHeights(ctx);
       if (ctx.stop) break;
     }
     if (key != kRecUnknown) kind = key;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "common/encoding.h"
+#include "common/observation_records.h"
 #include "common/file_names.h"
 #include "common/number_format.h"
 #include "common/real48.h"
@@ -69,16 +70,8 @@ void ReadControlFile(RunContext& ctx) {
     // After height differences and zenith angles, comments and continuation lines are passed
     // over; leaving the height block runs the fictitious height difference check.
     if (r.record_kind == kRecDH || r.record_kind == kRecZD) {
-      bool more = true;
-      while (key == kRecComment || key == kRecUnknown) {
-        if (!s.NextKey()) {
-          more = false;
-          break;
-        }
-        key = s.Code();
-      }
-      if (!more) break;
-      if (key != kRecDH && key != kRecZD && key != kRecHF) CheckFictitiousHeightDifferences(ctx);
+      if (!SkipToKeyAfterHeightRecord(s, key)) break;
+      if (EndsHeightBlock(key)) CheckFictitiousHeightDifferences(ctx);
       if (ctx.stop) break;
     }
     if (key != kRecUnknown) {

@@ -12,6 +12,7 @@
 #include "common/helmert.h"
 #include "common/number_format.h"
 #include "common/transverse_mercator.h"
+#include "lotaein/record_readers.h"
 #include "lotaein/solver_input.h"
 #include "lotaein/undulations.h"
 
@@ -53,18 +54,6 @@ double RobustFactor(const RunContext& ctx, long k) {
   return k >= 1 && static_cast<std::size_t>(k) <= f.size() ? f[static_cast<std::size_t>(k - 1)] : 0.0;
 }
 
-// A point's height in a level minus its height (0 for its own level).
-double LevelCorrection(RunContext& ctx, long i, int level) {
-  const PunktTyp& p = ctx.points[static_cast<std::size_t>(i)];
-  if (level == p.Niv) return 0.0;
-  const HeightLevels& h = ctx.points.Levels(static_cast<std::size_t>(i));
-  for (int k = 0; k < h.count; ++k) {
-    if (h.level[static_cast<std::size_t>(k)] == level) return h.height[static_cast<std::size_t>(k)] - p.Z;
-  }
-  ctx.listing.Line("Warnung: Punkt " + p.P + " hat kein Bezugsniveau " + std::to_string(level) +
-                   ", Niveaukorrektur 0");
-  return 0.0;
-}
 
 std::array<double, 3> Normal(double b_deg, double l_deg) {
   const double b = b_deg * kDegree, l = l_deg * kDegree;

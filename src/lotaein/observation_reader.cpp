@@ -112,19 +112,6 @@ Geometry GeometryOf(const RunContext& ctx, const PunktTyp& p1, const PunktTyp& p
   return g;
 }
 
-// Level correction of a point for a height level: its height in that level minus its height
-// (0 for its own level).
-double LevelCorrection(RunContext& ctx, long i, int level) {
-  const PunktTyp& p = ctx.points[static_cast<std::size_t>(i)];
-  if (level == p.Niv) return 0.0;
-  const HeightLevels& h = ctx.points.Levels(static_cast<std::size_t>(i));
-  for (int k = 0; k < h.count; ++k) {
-    if (h.level[static_cast<std::size_t>(k)] == level) return h.height[static_cast<std::size_t>(k)] - p.Z;
-  }
-  ctx.listing.Line("Warnung: Punkt " + p.P + " hat kein Bezugsniveau " + std::to_string(level) +
-                   ", Niveaukorrektur 0");
-  return 0.0;
-}
 
 void CountObservation(RunContext& ctx, long i, std::uint8_t kind, bool height) {
   PunktTyp& p = ctx.points[static_cast<std::size_t>(i)];
@@ -251,6 +238,18 @@ long NearestHeightPoint::Find(long i) const {
 namespace {
 
 }  // namespace
+
+double LevelCorrection(RunContext& ctx, long i, int level) {
+  const PunktTyp& p = ctx.points[static_cast<std::size_t>(i)];
+  if (level == p.Niv) return 0.0;
+  const HeightLevels& h = ctx.points.Levels(static_cast<std::size_t>(i));
+  for (int k = 0; k < h.count; ++k) {
+    if (h.level[static_cast<std::size_t>(k)] == level) return h.height[static_cast<std::size_t>(k)] - p.Z;
+  }
+  ctx.listing.Line("Warnung: Punkt " + p.P + " hat kein Bezugsniveau " + std::to_string(level) +
+                   ", Niveaukorrektur 0");
+  return 0.0;
+}
 
 void EnsureReductionRecord(RunContext& ctx) {
   auto& params = ctx.params;

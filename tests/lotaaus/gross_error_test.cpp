@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/result_tables.h"
+#include "chain_runs.h"
 #include "test_project.h"
 
 namespace lota::aus {
@@ -17,14 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lota::ein::testing::TestProject;
-
-int RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >/dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::RunIn;
 
 class GrossError : public ::testing::Test {
  protected:

@@ -70,21 +70,15 @@ TEST(Postprocessor, PointGroupParametersAndTheirCofactors) {
 #include <filesystem>
 
 #include "common/number_format.h"
+#include "chain_runs.h"
 #include "test_project.h"
 
 namespace lota::aus {
 namespace {
 
 using lota::ein::testing::TestProject;
+using testing::RunIn;
 namespace fs = std::filesystem;
-
-int RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >/dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class Iterations : public ::testing::Test {
  protected:

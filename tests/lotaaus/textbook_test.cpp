@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/point_table.h"
+#include "chain_runs.h"
 #include "test_project.h"
 
 namespace lota::aus {
@@ -20,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lota::ein::testing::TestProject;
-
-int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
-  std::string cmd = "cd '" + dir.string() + "' && '" + program + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >/dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::RunIn;
 
 struct Published {
   std::map<std::string, std::vector<double>> values;  // northing, easting, or the height
@@ -60,22 +54,22 @@ int RunChain(const TestProject& project, std::string& failure) {
   for (int pass = 1; pass <= 12; ++pass) {
     const std::vector<std::string> ein_args =
         pass == 1 ? std::vector<std::string>{"LOTA.EIN"} : std::vector<std::string>{"LOTA.EIN", "NUL"};
-    if (int rc = Run(LOTAEIN_EXE, ein_args, project.dir()); rc != 0) {
+    if (int rc = RunIn(project.dir(), LOTAEIN_EXE, ein_args); rc != 0) {
       failure = "lotaein " + std::to_string(rc);
       return 0;
     }
-    if (int rc = Run(LOTAMAIN_EXE, {}, project.dir()); rc != 0) {
+    if (int rc = RunIn(project.dir(), LOTAMAIN_EXE, {}); rc != 0) {
       failure = "lotamain " + std::to_string(rc);
       return 0;
     }
     if (project.Exists("NFREI.A")) {
       if (std::string(LOTADATR_EXE).empty()) return -1;  // the free-network datum is not built
-      if (int rc = Run(LOTADATR_EXE, {}, project.dir()); rc != 0) {
+      if (int rc = RunIn(project.dir(), LOTADATR_EXE, {}); rc != 0) {
         failure = "lotadatr " + std::to_string(rc);
         return 0;
       }
     }
-    const int rc = Run(LOTAAUS_EXE, {"LOTA.EIN"}, project.dir());
+    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
     if (rc == 0) return pass;
     if (rc != 2) {
       failure = "lotaaus " + std::to_string(rc);

@@ -76,6 +76,13 @@ ObservationPoints LookUpPoints(const PointTable& points, const std::string& stat
 std::string PointProblemText(const char* prefix, const ObservationPoints& r, const std::string& station,
                              const std::string& target);
 
+// After height differences and zenith angles, comment and continuation lines are passed over:
+// advances to the next key that is neither. False at the end of the control file.
+bool SkipToKeyAfterHeightRecord(ControlStream& stream, int& key);
+// Whether a record kind ends a block of height records (then the fictitious height differences
+// follow): anything but "$DH", "$ZD" and "$HF".
+inline bool EndsHeightBlock(int key) { return key != kRecDH && key != kRecZD && key != kRecHF; }
+
 // The reduction record: the ellipsoid record for the latitude of the centroid of all points
 // (grid coordinates with the offsets added), as the direction reduction uses it.
 struct RunParams;

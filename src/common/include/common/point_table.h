@@ -20,6 +20,16 @@ enum FestPunktTyp : int {
   F_H = 3,  // connection point fixed in height only
 };
 
+// The kind as the point lists write it: "NP", "FP", "FL", "FH".
+inline const char* FestpunktArtCode(FestPunktTyp kind) {
+  switch (kind) {
+    case F_P: return "FP";
+    case F_L: return "FL";
+    case F_H: return "FH";
+    default: return "NP";
+  }
+}
+
 // Kinds of observations that reach a point (`Best`), bits 0 to 7 in this order.
 enum BestBit : std::uint8_t {
   kBestRS = 1u << 0,   // station of a direction set

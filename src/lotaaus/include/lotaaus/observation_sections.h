@@ -16,6 +16,10 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
                      long target, bool first_of_set);
 void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2, bool fictitious);
 
+// The first lines of a sheet of the listing after the adjustment, up to the title line with its
+// sheet number; the line count is then 7.
+void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet);
+
 // Lines per sheet of this listing (65 when "$RD" gave none).
 int LinesPerSheet(const Context& ctx);
 

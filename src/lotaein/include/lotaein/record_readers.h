@@ -44,6 +44,10 @@ class NearestHeightPoint {
   std::vector<std::vector<long>> cells_;
 };
 
+// The level correction of point i for a height level: its height in that level (PKTNIV.DAT) minus
+// its height; 0 for its own level, and 0 with a warning for a level the point does not have.
+double LevelCorrection(RunContext& ctx, long i, int level);
+
 // Builds the reduction record when its constants are still zero.
 void EnsureReductionRecord(RunContext& ctx);
 
