@@ -1,9 +1,11 @@
 // The control file read a second time: parameters, the point lists, and the observation sections
 // taking their rows of the solver's results in the order the preprocessor wrote them.
+#include <algorithm>
 #include <cstdio>
 
 #include "common/encoding.h"
 #include "common/file_names.h"
+#include "common/gps_records.h"
 #include "common/observation_records.h"
 #include "common/parameter_records.h"
 #include "lotaaus/driver.h"
@@ -80,6 +82,58 @@ void Height(Context& ctx, int code, FieldReader& f, bool fictitious = false) {
   }
   ++ctx.sections.heights;
   HeightResult(ctx, r, pts.station, pts.target, fictitious);
+}
+
+// Rows of the solver's results that the GPS observations take; their sections come later, so
+// the rows are only passed over here to keep every following observation in step.
+bool SkipRows(Context& ctx, int count) {
+  auto& r = ctx.results;
+  if (!r.loaded) return false;
+  if (r.next_row + static_cast<std::size_t>(count) > r.residuals.size()) {
+    ctx.Fatal("FEHLER: Mehr Beobachtungen als Zeilen in den Ergebnissen der Ausgleichung");
+    return false;
+  }
+  r.next_row += static_cast<std::size_t>(count);
+  return true;
+}
+
+// A GPS session: read and accepted or skipped exactly as the preprocessor did.
+void Session(Context& ctx, FieldReader& f) {
+  const int t = ctx.params.network_type;
+  if (!(t == kNetMixedGrid || t == kNetCartesianTrf || t == kNetMixedGeographic || t == kNetMixedEllipsoidal ||
+        t == kNetCartesian)) {
+    return;
+  }
+  auto& stream = ctx.stream;
+  auto next_line = [&](std::string& line) {
+    if (!stream.NextLine()) return false;
+    line = stream.CurrentLine();
+    return true;
+  };
+  auto state = [&](const std::string& number) {
+    return ctx.points.Find(number) >= 0 ? VectorPointState::kKnown : VectorPointState::kMissing;
+  };
+  const SessionBlock s =
+      ReadSessionBlock(f, next_line, state, t == kNetCartesian || t == kNetCartesianTrf);
+  if (s.line_pushed_back) stream.KeyFollowsOnSameLine();
+  if (!s.accepted || s.vectors.empty()) return;
+  std::string message;
+  if (!CheckSessionSigmas(s, ctx.params, message)) return;
+  SkipRows(ctx, s.Order());
+}
+
+// An imported GPS point ("$KV" in networks of type 3, "$GV" in type 2).
+void GpsPoint(Context& ctx, int code, FieldReader& f) {
+  const int t = ctx.params.network_type;
+  const bool grid = code == kRecGV;
+  if (grid ? t != kNetGrid : t != kNetMixedGrid) return;
+  GpsPointRecord r;
+  if (ParseGpsPointRecord(f.Rest(), grid, r) != GpsPointParse::kOk) return;
+  if (ctx.points.Find(r.number) < 0) return;
+  const int group = std::clamp(ctx.params.point_group, 0, kGpsGroups - 1);
+  std::string message;
+  if (!CheckGpsPointRecord(r, ctx.params.point_group_factor[static_cast<std::size_t>(group)], message)) return;
+  SkipRows(ctx, grid ? 2 : 3);
 }
 
 // The fictitious height differences of the preprocessor: read once, at the same place as there,
@@ -212,7 +266,10 @@ void ReadControlFile(Context& ctx) {
       case kRecST: Distance(ctx, fields); break;
       case kRecDH:
       case kRecZD: Height(ctx, kind, fields); break;
-      default:  // GPS sessions and points are taken by their own sections; the rest is skipped
+      case kRecSH: Session(ctx, fields); break;
+      case kRecKV:
+      case kRecGV: GpsPoint(ctx, kind, fields); break;
+      default:  // "$CC", "$SR", "$SV", "$SK", "$LA", "$NI", and the rest: skipped
         break;
     }
   }
