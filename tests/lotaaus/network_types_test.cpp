@@ -1,0 +1,252 @@
+// Networks of several types built from known coordinates, observed exactly plus noise, run
+// through the chain: the adjusted coordinates must lie within four times their listed mean
+// errors of the truth.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chain_runs.h"
+#include "common/angle_format.h"
+#include "common/ellipsoid.h"
+#include "common/ellipsoidal_inverse.h"
+#include "common/number_format.h"
+#include "common/point_table.h"
+#include "tables/result_tables.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+namespace fs = std::filesystem;
+using lota::ein::testing::TestProject;
+using testing::RunIn;
+
+constexpr int kSide = 5;  // a 5 × 5 grid of points, the four corners connection points
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Num(const std::string& n) { return n + std::string(15 - n.size(), ' '); }
+std::string Name(int i) { return "P" + std::to_string(i + 1); }
+bool Corner(int i) {
+  const int r = i / kSide, c = i % kSide;
+  return (r == 0 || r == kSide - 1) && (c == 0 || c == kSide - 1);
+}
+std::vector<std::pair<int, int>> Lines() {  // right, up and diagonal neighbours
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int r = i / kSide, c = i % kSide;
+    if (c + 1 < kSide) out.push_back({i, i + 1});
+    if (r + 1 < kSide) out.push_back({i, i + kSide});
+    if (r + 1 < kSide && c + 1 < kSide) out.push_back({i, i + kSide + 1});
+  }
+  return out;
+}
+
+// Runs the chain until the postprocessor is done; false when a program failed.
+bool Chain(const TestProject& project) {
+  for (int pass = 1; pass <= 6; ++pass) {
+    std::vector<std::string> ein = {"LOTA.EIN"};
+    if (pass > 1) ein.push_back("NUL");
+    if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0 || RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return false;
+    if (project.Exists("NFREI.A") && RunIn(project.dir(), LOTADATR_EXE, {}) != 0) return false;
+    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+    if (rc == 0) return true;
+    if (rc != 2) return false;
+  }
+  return false;
+}
+
+std::map<std::string, PunktTyp> Adjusted(const TestProject& project) {
+  std::map<std::string, PunktTyp> out;
+  for (const char* f : {"INPKTE.A", "IFPKTE.A"}) {
+    for (const auto& line : project.ReadLines(f)) {
+      PunktTyp p;
+      if (ParsePointFileLine(line, p)) out[p.P] = p;
+    }
+  }
+  return out;
+}
+
+std::map<std::string, tables::PointRow> Rows(const TestProject& project) {
+  std::vector<tables::PointRow> rows;
+  std::string error;
+  EXPECT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  std::map<std::string, tables::PointRow> out;
+  for (const auto& r : rows) out[r.PKT] = r;
+  return out;
+}
+
+class NetworkTypes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+  }
+  std::mt19937 rng{4711};
+  double Noise(double sigma) { return std::normal_distribution<double>(0.0, sigma)(rng); }
+};
+
+TEST_F(NetworkTypes, HeightNetwork) {
+  TestProject project;
+  std::vector<double> h(kSide * kSide);
+  for (auto& x : h) x = 100 + 20 * std::uniform_real_distribution<double>(0, 1)(rng);
+  std::vector<std::string> c = {"$RD 0 65", "$NT 1 0 0 1 1 0", "$MH 2 0.001 0 0 0 0"};
+  for (int i = 0; i < kSide * kSide; ++i) {
+    c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + std::to_string(300 * (i % kSide)) +
+                " " + std::to_string(300 * (i / kSide)) + " " + PasStr(h[static_cast<std::size_t>(i)] + (Corner(i) ? 0 : 0.05), 0, 4) +
+                " 0 0 0 0 0");
+  }
+  for (auto [a, b] : Lines()) {
+    c.push_back("$DH " + Num(Name(a)) + Num(Name(b)) + "0 0 " +
+                PasStr(h[static_cast<std::size_t>(b)] - h[static_cast<std::size_t>(a)] + Noise(0.001), 0, 5) + " 1 1");
+  }
+  c.push_back("$$$");
+  project.WriteLines("LOTA.EIN", c);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA");
+  const auto adjusted = Adjusted(project);
+  const auto rows = Rows(project);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    if (Corner(i)) continue;
+    const auto& p = adjusted.at(Name(i));
+    const double m = rows.at(Name(i)).mH / 1000.0;
+    EXPECT_GT(m, 0.0);
+    EXPECT_LT(std::fabs(p.Z - h[static_cast<std::size_t>(i)]), 4 * m + 1e-4) << Name(i);
+  }
+}
+
+TEST_F(NetworkTypes, PositionNetworksInGridAndGeographicCoordinates) {
+  for (const int type : {2, 4}) {
+    SCOPED_TRACE(type);
+    TestProject project;
+    // True positions: grid coordinates for type 2, latitude and longitude (50° N, 10° E) for type 4.
+    std::vector<double> y(kSide * kSide), x(kSide * kSide), lat(kSide * kSide), lon(kSide * kSide);
+    const Ellipsoid e = EllipsoidRecord(1, 50.0);
+    for (int i = 0; i < kSide * kSide; ++i) {
+      const double dy = 300.0 * (i % kSide) + Noise(20), dx = 300.0 * (i / kSide) + Noise(20);
+      y[static_cast<std::size_t>(i)] = 3500000 + dy;
+      x[static_cast<std::size_t>(i)] = 5540000 + dx;
+      lat[static_cast<std::size_t>(i)] = 50.0 + dx / e.M * 57.295779513082320877;
+      lon[static_cast<std::size_t>(i)] = 10.0 + dy / (e.N * std::cos(50.0 / 57.295779513082320877)) * 57.295779513082320877;
+    }
+    auto geometry = [&](int a, int b, double& s, double& az_gon) {
+      const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+      if (type == 2) {
+        s = std::hypot(y[ib] - y[ia], x[ib] - x[ia]);
+        az_gon = std::atan2(y[ib] - y[ia], x[ib] - x[ia]) * 200 / kPi;
+      } else {
+        const InverseProblem inv = EllipsoidalInverse(lat[ia], lon[ia], lat[ib], lon[ib], 1);
+        s = inv.distance;
+        az_gon = inv.azimuth1 * 200 / kPi;
+      }
+      if (az_gon < 0) az_gon += 400;
+    };
+    std::vector<std::string> c = {"$RD 0 65", "$NT " + std::to_string(type) + " 0 0 1 1 0", "$EL 1 50.0",
+                                  "$MR 0.0005 0", "$MS DI 0.002 0 0 0 0", "$KS 9 0"};
+    for (int i = 0; i < kSide * kSide; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double off = Corner(i) ? 0.0 : 0.05;  // approximate coordinates 5 cm off
+      std::string fields;
+      if (type == 2) {
+        fields = PasStr(y[k] + off, 0, 4) + " " + PasStr(x[k] - off, 0, 4) + " 0";
+      } else {
+        auto dms = [](double deg) {
+          const double d = std::floor(deg), m = std::floor((deg - d) * 60);
+          return PasStr(d, 0, 0) + " " + PasStr(m, 0, 0) + " " + PasStr(((deg - d) * 60 - m) * 60, 0, 6);
+        };
+        fields = dms(lat[k] + off / e.M * 57.295779513082320877) + " " + dms(lon[k]) + " 0";
+      }
+      c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + fields + " 0 0 0 0 0");
+    }
+    for (auto [a, b] : Lines()) {
+      double s = 0, az = 0;
+      geometry(a, b, s, az);
+      c.push_back("$ST " + Num(Name(a)) + Num(Name(b)) + PasStr(s + Noise(0.002), 0, 4) + " 1 DI");
+    }
+    for (int i = 0; i < kSide * kSide; ++i) {  // one direction set per point, orientation 37 gon
+      std::vector<int> targets;
+      for (auto [a, b] : Lines()) {
+        if (a == i) targets.push_back(b);
+        if (b == i) targets.push_back(a);
+      }
+      c.push_back("$RS " + Num(Name(i)) + "0");
+      for (int t : targets) {
+        double s = 0, az = 0;
+        geometry(i, t, s, az);
+        double r = az - 37.0 + Noise(0.0005);
+        if (r < 0) r += 400;
+        c.push_back("$RZ " + Num(Name(t)) + PasStr(r, 0, 6) + " 1 1");
+      }
+    }
+    c.push_back("$$$");
+    project.WriteLines("LOTA.EIN", c);
+    ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA");
+    const auto adjusted = Adjusted(project);
+    const auto rows = Rows(project);
+    for (int i = 0; i < kSide * kSide; ++i) {
+      if (Corner(i)) continue;
+      const auto k = static_cast<std::size_t>(i);
+      const auto& p = adjusted.at(Name(i));
+      const auto& row = rows.at(Name(i));
+      double dn, de;
+      if (type == 2) {
+        dn = p.X - x[k];
+        de = p.Y - y[k];
+      } else {
+        dn = (p.Phi - lat[k]) / 57.295779513082320877 * e.M;
+        de = (p.Lam - lon[k]) / 57.295779513082320877 * e.N * std::cos(lat[k] / 57.295779513082320877);
+      }
+      EXPECT_LT(std::fabs(dn), 4 * row.mX / 1000.0 + 1e-4) << Name(i);
+      EXPECT_LT(std::fabs(de), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
+      EXPECT_GT(row.mX, 0.0);
+    }
+  }
+}
+
+TEST_F(NetworkTypes, CartesianGpsNetwork) {
+  TestProject project;
+  std::vector<std::array<double, 3>> xyz(kSide * kSide);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    xyz[static_cast<std::size_t>(i)] = {4000000 + 300.0 * (i % kSide) + Noise(20), 700000 + 300.0 * (i / kSide) + Noise(20),
+                                        4900000 + 100.0 * (i / kSide) + Noise(5)};
+  }
+  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 1 1 0", "$EL 6 50.0"};
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const auto& t = xyz[static_cast<std::size_t>(i)];
+    const double off = Corner(i) ? 0.0 : 0.05;
+    c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(t[0] + off, 0, 4) + " " +
+                PasStr(t[1] - off, 0, 4) + " " + PasStr(t[2] + off, 0, 4) + " 0 0 0");
+  }
+  int session = 0;
+  for (auto [a, b] : Lines()) {
+    const auto& p = xyz[static_cast<std::size_t>(a)];
+    const auto& q = xyz[static_cast<std::size_t>(b)];
+    c.push_back("$SH " + std::to_string(++session) + " 1 Session");
+    c.push_back("$SV 1 0 " + Name(a) + " " + Name(b) + " 0 0 " + PasStr(q[0] - p[0] + Noise(0.003), 0, 4) + " " +
+                PasStr(q[1] - p[1] + Noise(0.003), 0, 4) + " " + PasStr(q[2] - p[2] + Noise(0.003), 0, 4) +
+                " 0.003 1 0.003 1 0.003 1");
+    c.push_back("$SQ 0 1 0.000009");
+    c.push_back("$SQ 0 2 0.000002 0.000009");
+    c.push_back("$SQ 0 3 0.000001 0.000002 0.000009");
+  }
+  c.push_back("$$$");
+  project.WriteLines("LOTA.EIN", c);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA");
+  const auto adjusted = Adjusted(project);
+  const auto rows = Rows(project);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    if (Corner(i)) continue;
+    const auto& t = xyz[static_cast<std::size_t>(i)];
+    const auto& p = adjusted.at(Name(i));
+    const auto& row = rows.at(Name(i));
+    EXPECT_LT(std::fabs(p.X - t[0]), 4 * row.mX / 1000.0 + 1e-4) << Name(i);
+    EXPECT_LT(std::fabs(p.Y - t[1]), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
+    EXPECT_LT(std::fabs(p.Z - t[2]), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
+  }
+}
+
+}  // namespace
+}  // namespace lota::aus
