@@ -15,6 +15,8 @@
 #include "common/angle_format.h"
 #include "common/ellipsoid.h"
 #include "common/ellipsoidal_inverse.h"
+#include "common/geocentric.h"
+#include "common/transverse_mercator.h"
 #include "common/number_format.h"
 #include "common/point_table.h"
 #include "tables/result_tables.h"
@@ -245,6 +247,97 @@ TEST_F(NetworkTypes, CartesianGpsNetwork) {
     EXPECT_LT(std::fabs(p.X - t[0]), 4 * row.mX / 1000.0 + 1e-4) << Name(i);
     EXPECT_LT(std::fabs(p.Y - t[1]), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
     EXPECT_LT(std::fabs(p.Z - t[2]), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
+  }
+}
+
+TEST_F(NetworkTypes, MixedAndCartesianNetworksWithGpsVectors) {
+  // Types 3 and 51 (grid coordinates with heights), 50 (geographic with heights) and 6 (cartesian):
+  // true positions, cartesian coordinates from them on GRS 80, vectors between neighbours with a
+  // full covariance matrix, and for the mixed types height differences as well.
+  for (const int type : {3, 51, 50, 6}) {
+    SCOPED_TRACE(type);
+    TestProject project;
+    const Ellipsoid e = EllipsoidRecord(6, 50.0);
+    const int n = kSide * kSide;
+    std::vector<double> y(n), x(n), h(n), lat(n), lon(n);
+    std::vector<CartesianPoint> xyz(n);
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      y[k] = 3500000 + 300.0 * (i % kSide) + Noise(20);
+      x[k] = 5540000 + 300.0 * (i / kSide) + Noise(20);
+      h[k] = 200 + 30 * std::uniform_real_distribution<double>(0, 1)(rng);
+      const GeographicPoint g = GridToGeographic(Projection::kGaussKrueger, x[k], y[k], e);
+      lat[k] = g.latitude;
+      lon[k] = g.longitude;
+      xyz[k] = GeographicToCartesian(lat[k], lon[k], h[k], e);
+    }
+    std::vector<std::string> c = {"$RD 0 65", "$NT " + std::to_string(type) + " 0 0 1 1 0", "$EL 6 50.0", "$KS 9 0",
+                                  "$MH 2 0.002 0 0 0 0"};
+    auto dms = [](double deg) {
+      const double d = std::floor(deg), m = std::floor((deg - d) * 60);
+      return PasStr(d, 0, 0) + " " + PasStr(m, 0, 0) + " " + PasStr(((deg - d) * 60 - m) * 60, 0, 6);
+    };
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double off = Corner(i) ? 0.0 : 0.05;
+      std::string fields;
+      if (type == 6) {
+        fields = PasStr(xyz[k].x + off, 0, 4) + " " + PasStr(xyz[k].y - off, 0, 4) + " " + PasStr(xyz[k].z + off, 0, 4) +
+                 " 0 0 0";
+      } else if (type == 50) {
+        fields = dms(lat[k] + off / e.M * 57.295779513082320877) + " " + dms(lon[k]) + " " + PasStr(h[k] + off, 0, 4) +
+                 " 0 0 0 0 0";
+      } else {
+        fields = PasStr(y[k] + off, 0, 4) + " " + PasStr(x[k] - off, 0, 4) + " " + PasStr(h[k] + off, 0, 4) + " 0 0 0 0 0";
+      }
+      c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + fields);
+    }
+    int session = 0;
+    for (auto [a, b] : Lines()) {
+      const auto& p = xyz[static_cast<std::size_t>(a)];
+      const auto& q = xyz[static_cast<std::size_t>(b)];
+      c.push_back("$SH " + std::to_string(++session) + " 1 Session");
+      c.push_back("$SV 1 0 " + Name(a) + " " + Name(b) + " 0 0 " + PasStr(q.x - p.x + Noise(0.003), 0, 4) + " " +
+                  PasStr(q.y - p.y + Noise(0.003), 0, 4) + " " + PasStr(q.z - p.z + Noise(0.003), 0, 4) +
+                  " 0.003 1 0.003 1 0.003 1");
+      c.push_back("$SQ 0 1 0.000009");
+      c.push_back("$SQ 0 2 0.000002 0.000009");
+      c.push_back("$SQ 0 3 0.000001 0.000002 0.000009");
+    }
+    if (type != 6) {
+      for (auto [a, b] : Lines()) {
+        c.push_back("$DH " + Num(Name(a)) + Num(Name(b)) + "0 0 " +
+                    PasStr(h[static_cast<std::size_t>(b)] - h[static_cast<std::size_t>(a)] + Noise(0.002), 0, 5) + " 1 1");
+      }
+    }
+    c.push_back("$$$");
+    project.WriteLines("LOTA.EIN", c);
+    ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA");
+    const auto adjusted = Adjusted(project);
+    const auto rows = Rows(project);
+    for (int i = 0; i < n; ++i) {
+      if (Corner(i)) continue;
+      const auto k = static_cast<std::size_t>(i);
+      const auto& p = adjusted.at(Name(i));
+      const auto& row = rows.at(Name(i));
+      double d1, d2, d3;
+      if (type == 6) {
+        d1 = p.X - xyz[k].x;
+        d2 = p.Y - xyz[k].y;
+        d3 = p.Z - xyz[k].z;
+      } else if (type == 50) {
+        d1 = (p.Phi - lat[k]) / 57.295779513082320877 * e.M;
+        d2 = (p.Lam - lon[k]) / 57.295779513082320877 * e.N * std::cos(lat[k] / 57.295779513082320877);
+        d3 = p.Z - h[k];
+      } else {
+        d1 = p.X - x[k];
+        d2 = p.Y - y[k];
+        d3 = p.Z - h[k];
+      }
+      EXPECT_LT(std::fabs(d1), 4 * row.mX / 1000.0 + 1e-4) << Name(i);
+      EXPECT_LT(std::fabs(d2), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
+      EXPECT_LT(std::fabs(d3), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
+    }
   }
 }
 
