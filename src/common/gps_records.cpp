@@ -238,6 +238,22 @@ bool SessionUsesSigmas(int mode, SessionMatrixKind kind) {
   return mode == kModeRobust || kind != SessionMatrixKind::kCovariance;
 }
 
+std::vector<double> SessionCovariance(const SessionBlock& s, const std::vector<double>& sigmas, double vm0) {
+  const int n = s.Order();
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<double> c(un * un, 0.0);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double m = s.Matrix(i, j);
+      const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+      c[ui * un + uj] = s.matrix_kind == SessionMatrixKind::kCovariance
+                            ? vm0 * m
+                            : vm0 * (ui < sigmas.size() ? sigmas[ui] : 0.0) * m * (uj < sigmas.size() ? sigmas[uj] : 0.0);
+    }
+  }
+  return c;
+}
+
 bool CheckSessionSigmas(const SessionBlock& s, const RunParams& params, std::string& message) {
   if (!SessionUsesSigmas(params.mode, s.matrix_kind)) return true;
   const int g = std::clamp(params.vector_group, 0, kGpsGroups - 1);

@@ -47,6 +47,23 @@ void ReadPointGroupParameters(Context& ctx) {
   ctx.point_groups = PointGroupParametersFrom(u, k);
 }
 
+// RED and QLL: the session blocks one after the other; each session takes its own block as it is
+// read, since the sizes follow from the sessions of the control file.
+void ReadSessionBlocks(Context& ctx) {
+  auto& g = ctx.gps;
+  for (auto [name, values] : {std::pair<const char*, std::vector<double>*>{"RED", &g.red}, {"QLL", &g.qll}}) {
+    const fs::path path = ctx.Resolve(name);
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    std::string error;
+    if (ec || !ReadDoubles(path, static_cast<std::int64_t>(bytes / sizeof(double)), false, *values, error)) {
+      ctx.Fatal(std::string("FEHLER kann ") + name + " nicht lesen");
+      return;
+    }
+  }
+  g.matrices_read = true;
+}
+
 // PFAKT with the factors of this run, written through a temporary file.
 void WriteRobustFactors(Context& ctx) {
   if (!ctx.robust.changed) return;
@@ -214,6 +231,7 @@ void StartAdjustmentResults(Context& ctx) {
   }
   PrepareTests(ctx);
   if (p.mode == kModeRobust) LoadRobustState(ctx);
+  if (k.gps_vectors > 0 && p.mode != kModeRobust) ReadSessionBlocks(ctx);
   if ((p.network_type == kNetGrid || p.network_type == kNetMixedGrid) && k.gps_point_groups > 0) {
     ReadPointGroupParameters(ctx);
   }

@@ -216,11 +216,12 @@ void AppendRow(Context& ctx, auto&& row) {
 
 }  // namespace
 
-void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet) {
+void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet, bool gap_after_title) {
   auto& l = ctx.listing;
   l.LineWithoutMargin("\f");
   l.Line("LOTAWIN Ver. " + ctx.version);
   l.Line("NETZAUSGLEICHUNG: " + ctx.params.title);
+  if (gap_after_title) l.Line();
   l.Line("Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.");
   l.Line();
   l.Line("Abriss nach der Ausgleichung");

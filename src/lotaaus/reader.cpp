@@ -116,10 +116,14 @@ void Session(Context& ctx, FieldReader& f) {
   const SessionBlock s =
       ReadSessionBlock(f, next_line, state, t == kNetCartesian || t == kNetCartesianTrf);
   if (s.line_pushed_back) stream.KeyFollowsOnSameLine();
+  for (const std::string& m : s.messages) ctx.listing.Line(m);
   if (!s.accepted || s.vectors.empty()) return;
   std::string message;
-  if (!CheckSessionSigmas(s, ctx.params, message)) return;
-  SkipRows(ctx, s.Order());
+  if (!CheckSessionSigmas(s, ctx.params, message)) {
+    ctx.listing.Line(message);
+    return;
+  }
+  SessionResult(ctx, s);
 }
 
 // An imported GPS point ("$KV" in networks of type 3, "$GV" in type 2).

@@ -138,6 +138,11 @@ std::array<double, 3> VectorComponentSigmas(const SessionVector& v, const RunPar
 // mode, in the Baarda mode unless a covariance matrix is given.
 bool SessionUsesSigmas(int mode, SessionMatrixKind kind);
 
+// The covariance matrix C of a session in the Baarda mode, m × m row-major (m = 3 × vectors):
+// VM0·Q for a covariance matrix, VM0·s_i·K_ij·s_j for a correlation matrix or the identity, with
+// `sigmas` the components' standard deviations (VectorComponentSigmas, vector after vector).
+std::vector<double> SessionCovariance(const SessionBlock& s, const std::vector<double>& sigmas, double vm0);
+
 // A session whose standard deviations give no usable weight (a standard deviation or variance
 // factor of 0, a negative weight factor) is skipped: false and the listing line.
 bool CheckSessionSigmas(const SessionBlock& s, const RunParams& params, std::string& message);

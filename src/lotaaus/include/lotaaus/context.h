@@ -1,6 +1,7 @@
 // Everything one run of the postprocessor holds: created by main, passed down to every step.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -95,6 +96,18 @@ struct RobustState {
   bool changed = false;
 };
 
+// The GPS vector section: running values per vector group and the session blocks of RED and QLL.
+struct GpsSectionState {
+  KindStatistics stats;    // running = running vector number; egp holds EGRZW
+  Maximum vl, vq, vh;      // largest |VL|, |VQ|, |VH|
+  std::array<double, kGpsGroups> sum_pvv{};
+  std::array<double, kGpsGroups> sum_r{};
+  std::array<int, kGpsGroups> vectors{};
+  bool matrices_read = false;
+  std::vector<double> red, qll;  // all sessions one after the other, row-major
+  std::size_t matrix_offset = 0; // where the next session's block starts
+};
+
 struct Context {
   fs::path program_dir;
   fs::path work_dir;
@@ -114,6 +127,7 @@ struct Context {
   IterationState iteration;
   SectionState sections;
   KindStatistics distance_stats, direction_stats, height_stats;
+  GpsSectionState gps;
   RobustState robust;
   double tg_critical = 0.0;  // comparison value of the t test
   double delta0 = 0.0;       // non-centrality for one-dimensional observations

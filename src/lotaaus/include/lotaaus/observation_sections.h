@@ -2,6 +2,7 @@
 // their table rows and the robust down-weighting.
 #pragma once
 
+#include "common/gps_records.h"
 #include "common/observation_records.h"
 #include "lotaaus/context.h"
 
@@ -16,9 +17,13 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
                      long target, bool first_of_set);
 void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2, bool fictitious);
 
+// An accepted GPS session: its rows of the results, its figures, its lines and table rows.
+void SessionResult(Context& ctx, const SessionBlock& s);
+
 // The first lines of a sheet of the listing after the adjustment, up to the title line with its
 // sheet number; the line count is then 7.
-void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet);
+// `gap_after_title` puts an empty line after the job title (the GPS vector section).
+void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet, bool gap_after_title = false);
 
 // Lines per sheet of this listing (65 when "$RD" gave none).
 int LinesPerSheet(const Context& ctx);

@@ -1,0 +1,54 @@
+// Test value and reliability figures of a GPS session: all components of its vectors judged
+// together, from the session's weight matrix, the solver's residuals and the session blocks of
+// RED (the redundancy matrix R = Qvv·P) and QLL (A·Qxx·Aᵀ) over the original components.
+#pragma once
+
+#include <vector>
+
+#include <Eigen/Dense>
+
+namespace lota::aus {
+
+struct SessionFiguresInput {
+  Eigen::MatrixXd p;    // weight matrix P of the session (m × m)
+  Eigen::VectorXd w;    // residuals in the original (earth-centred) components
+  Eigen::MatrixXd red;  // R = Qvv·P
+  Eigen::MatrixXd qll;  // A·Qxx·Aᵀ
+  double omega = 0;     // Ω of the adjustment
+  long long f = 0;      // degrees of freedom
+  double m0 = 0;        // mean error of unit weight
+  double delta0 = 0;    // non-centrality of the session's F test (on the F scale, Delta0F)
+  double f_quantile = 0;  // critical value of F(m, f − m)
+  double min_ev = 0;    // smallest redundancy number that counts as controlled
+};
+
+struct SessionFigures {
+  bool testable = false;   // the session test could be formed (f − m ≥ 1, δ0 > 0, m0 > 0, R regular)
+  double s = 0;            // wᵀ·Qvv⁻¹·w
+  double tg = 0;           // (s/m)·(f − m)/(Ω − s), F(m, f − m) distributed
+  double ef = 0;           // largest network distortion
+  bool gross = false;      // the estimated gross errors are at least as large as the limits
+  std::vector<double> grzw;   // limit vector of undetectable errors
+  std::vector<double> egrzw;  // its effect on the adjusted observations, QLL·P·GRZW
+  std::vector<double> z;      // presumed gross errors, −R⁻¹·w
+  std::vector<double> r;      // redundancy numbers (0 when not controllable)
+  std::vector<bool> controlled;
+};
+
+// The session figures. Omega' = Ω − s ≤ 0 and every degenerate case (no degrees of freedom
+// left, δ0 or m0 of 0, a singular R) leave TG, EF, GRZW, EGRZW and z at 0 and the components
+// not controllable.
+//
+// With A = P·R = P·Qvv·P: the test value uses s = wᵀ·P·R⁻¹·w = wᵀ·Qvv⁻¹·w (χ²(m)·σ0² under the
+// null hypothesis); the limit vector u is the eigenvector of the largest eigenvalue λ of
+// B = δ0·A⁻¹·(P·QLL·P), scaled to uᵀ·A·u = m0²·δ0; EF = sqrt(λ). The session holds a gross error
+// when zᵀ·A·z = s ≥ m0²·δ0, that is when the estimated errors reach the limit. For one component
+// these are the figures of a single observation: r = p·σv², EF = sqrt(δ0·(1 − r)/r).
+SessionFigures ComputeSessionFigures(const SessionFiguresInput& in);
+
+// The largest eigenvalue of a square matrix of order 2 … 50 by power iteration from the start
+// vector of equal components 1/sqrt(n), at most 200 rounds, ending when the change falls below
+// 2⁻³²·λ; the eigenvector comes back negated. Other orders give λ = 0 and an empty vector.
+double LargestEigenvalue(const Eigen::MatrixXd& b, Eigen::VectorXd& x);
+
+}  // namespace lota::aus
