@@ -178,6 +178,29 @@ TEST(LotarunChain, DemoProjectInAPathWithBlanks) {
   for (const char* f : {"INPKTE.A", "IFPKTE.A", "KENNDAT"}) EXPECT_TRUE(fs::exists(project / f)) << f;
 }
 
+TEST(LotarunChain, RobustEstimationRunsSeveralPassesAndDownWeightsTheFalsifiedDistance) {
+  ScratchDir scratch;
+  const fs::path project = scratch / "robust";
+  CopyProject(LOTA_DEMO_DIR, project);
+  for (const auto& f : fs::directory_iterator(project)) {
+    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  std::string control = ReadFile(project / "LOTA.EIN");
+  const auto nt = control.find("$NT ");
+  ASSERT_NE(nt, std::string::npos);
+  control.replace(nt, control.find('\r', nt) - nt, "$NT 2 0 0 0 9 0");
+  WriteFile(project / "LOTA.EIN", control);
+
+  const Outcome o = RunLotarun(LOTA_BIN_DIR, {project.string()}, scratch.path());
+  ASSERT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(Contains(o.output, "pass 2")) << o.output;
+  EXPECT_TRUE(fs::exists(project / "LOTA.NDA"));
+  EXPECT_EQ(IntermediateFiles(project), std::vector<std::string>{});
+  // The protocol of the down-weighting survives the clean-up and names the long distance.
+  const std::string protocol = ReadFile(project / "ITERPROT.LST");
+  EXPECT_TRUE(Contains(protocol, "1008           1015")) << protocol;
+}
+
 TEST(LotarunChain, SingularNetworkStopsInLotamainAndKeepsTheFiles) {
   ScratchDir scratch;
   const fs::path project = scratch / "singular project";
@@ -188,8 +211,8 @@ TEST(LotarunChain, SingularNetworkStopsInLotamainAndKeepsTheFiles) {
   // A new point tied in by one distance only, and new points practically free: the normal
   // matrix is singular in the direction across that distance.
   WriteFile(project / "PUNKTE.PKT",
-            ReadFile(project / "PUNKTE.PKT") + "$NP Z999           0 41500.000 28500.000 0.0 0 0.0 0 0 0\r\n");
-  WriteFile(project / "STRECKEN.STR", ReadFile(project / "STRECKEN.STR") + "$ST Z110           Z999            600.000 1 DI\r\n");
+            ReadFile(project / "PUNKTE.PKT") + "$NP 1999           0 3512600.000 5541500.000 0.0 0 0.0 0 0 0\r\n");
+  WriteFile(project / "STRECKEN.STR", ReadFile(project / "STRECKEN.STR") + "$ST 1002           1999            600.000 1 DI\r\n");
   std::string control = ReadFile(project / "LOTA.EIN");
   const auto mn = control.find("$MN ");
   ASSERT_NE(mn, std::string::npos);
