@@ -1,0 +1,292 @@
+// GPS sessions after the adjustment: the session figures checked by hand on a small case, and a
+// cartesian GPS network run through the chain many times with noise of the sessions' own
+// covariance, whose session test values must follow F(m, f − m).
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chain_runs.h"
+#include "common/number_format.h"
+#include "common/solver_files.h"
+#include "common/statistics.h"
+#include "lotaaus/gps_figures.h"
+#include "tables/result_tables.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+namespace fs = std::filesystem;
+using lota::ein::testing::TestProject;
+using testing::RunIn;
+
+// ---------------------------------------------------------------------------------------------
+// One uncorrelated vector whose point is fixed equally well by a second vector: P = 10⁴·I (σ of
+// 1 cm), R = Qvv·P = I/2, QLL = C/2. By hand: s = wᵀ·P·R⁻¹·w = 2·10⁴·|w|², z = −2w,
+// B = δ0·(P·Qvv·P)⁻¹·P·QLL·P = δ0·I, so EF = sqrt(δ0) = sqrt(δ0·(1 − r)/r) with r = 1/2, and the
+// limit vector has uᵀ·(P·Qvv·P)·u = m0²·δ0.
+SessionFiguresInput HalfRedundantVector() {
+  SessionFiguresInput in;
+  in.p = 1e4 * Eigen::MatrixXd::Identity(3, 3);
+  in.red = 0.5 * Eigen::MatrixXd::Identity(3, 3);
+  in.qll = 0.5e-4 * Eigen::MatrixXd::Identity(3, 3);
+  in.w = Eigen::Vector3d(0.01, -0.02, 0.005);
+  in.omega = 14.5;
+  in.f = 6;
+  in.m0 = std::sqrt(14.5 / 6.0);
+  in.delta0 = 9.0;
+  in.min_ev = 0.1;
+  return in;
+}
+
+TEST(GpsSessionFigures, OneVectorByHand) {
+  const SessionFiguresInput in = HalfRedundantVector();
+  const SessionFigures x = ComputeSessionFigures(in);
+  ASSERT_TRUE(x.testable);
+  EXPECT_NEAR(x.s, 10.5, 1e-9);                    // 2·10⁴·(1 + 4 + 0.25)·10⁻⁴
+  EXPECT_NEAR(x.tg, (10.5 / 3.0) * 3.0 / 4.0, 1e-9);  // (s/m)·(f − m)/(Ω − s)
+  EXPECT_NEAR(x.ef, 3.0, 1e-9);                    // sqrt(δ0)
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(x.r[static_cast<std::size_t>(k)], 0.5, 1e-12);
+    EXPECT_NEAR(x.z[static_cast<std::size_t>(k)], -2.0 * in.w(k), 1e-12);
+    // EGRZW = QLL·P·GRZW = GRZW/2 here.
+    EXPECT_NEAR(x.egrzw[static_cast<std::size_t>(k)], 0.5 * x.grzw[static_cast<std::size_t>(k)], 1e-12);
+  }
+  const Eigen::Vector3d u(x.grzw[0], x.grzw[1], x.grzw[2]);
+  EXPECT_NEAR(u.dot(in.p * in.red * u), in.m0 * in.m0 * in.delta0, 1e-9);
+  // s = 10.5 against m0²·δ0 = 21.75: the estimated errors stay below the limits.
+  EXPECT_FALSE(x.gross);
+}
+
+// The cases that leave nothing to test: all figures 0 and no component controllable.
+TEST(GpsSessionFigures, DegenerateSessionsAreNotControllable) {
+  struct Case {
+    const char* name;
+    void (*spoil)(SessionFiguresInput&);
+  } cases[] = {
+      {"no degrees of freedom left", [](SessionFiguresInput& in) { in.f = 3; }},
+      {"delta0 of 0", [](SessionFiguresInput& in) { in.delta0 = 0.0; }},
+      {"m0 of 0", [](SessionFiguresInput& in) { in.m0 = 0.0; }},
+      {"singular R (a vector alone fixes a point)",
+       [](SessionFiguresInput& in) { in.red(2, 2) = 0.0; }},
+  };
+  for (const auto& c : cases) {
+    SessionFiguresInput in = HalfRedundantVector();
+    c.spoil(in);
+    const SessionFigures x = ComputeSessionFigures(in);
+    EXPECT_FALSE(x.testable) << c.name;
+    EXPECT_EQ(x.tg, 0.0) << c.name;
+    EXPECT_EQ(x.ef, 0.0) << c.name;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_FALSE(x.controlled[k]) << c.name;
+      EXPECT_EQ(x.grzw[k], 0.0) << c.name;
+      EXPECT_EQ(x.egrzw[k], 0.0) << c.name;
+      EXPECT_EQ(x.z[k], 0.0) << c.name;
+    }
+  }
+}
+
+// A residual carrying all of Ω cannot be tested: TG stays 0 rather than dividing by Ω − s ≤ 0.
+TEST(GpsSessionFigures, SessionCarryingAllOfOmegaHasTestValueZero) {
+  SessionFiguresInput in = HalfRedundantVector();
+  in.omega = 10.5;
+  EXPECT_EQ(ComputeSessionFigures(in).tg, 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chain runs of a cartesian GPS network.
+
+constexpr int kSide = 4;
+std::string Name(int i) { return "P" + std::to_string(i + 1); }
+std::string Num(const std::string& n) { return n + std::string(15 - n.size(), ' '); }
+bool Corner(int i) {
+  const int r = i / kSide, c = i % kSide;
+  return (r == 0 || r == kSide - 1) && (c == 0 || c == kSide - 1);
+}
+std::vector<std::pair<int, int>> Lines() {
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int r = i / kSide, c = i % kSide;
+    if (c + 1 < kSide) out.push_back({i, i + 1});
+    if (r + 1 < kSide) out.push_back({i, i + kSide});
+    if (r + 1 < kSide && c + 1 < kSide) out.push_back({i, i + kSide + 1});
+  }
+  return out;
+}
+
+// The covariance of every vector (m²): correlated components.
+const std::array<std::array<double, 3>, 3> kQ = {{{9e-6, 2e-6, 1e-6}, {2e-6, 9e-6, 2e-6}, {1e-6, 2e-6, 9e-6}}};
+
+bool RunChain(const TestProject& project) {
+  for (int pass = 1; pass <= 12; ++pass) {
+    std::vector<std::string> ein = {"LOTA.EIN"};
+    if (pass > 1) ein.push_back("NUL");
+    if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0) return ADD_FAILURE() << "lotaein, pass " << pass, false;
+    if (RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return ADD_FAILURE() << "lotamain, pass " << pass, false;
+    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+    if (rc == 0) return true;
+    if (rc != 2) return ADD_FAILURE() << "lotaaus " << rc << ", pass " << pass, false;
+  }
+  return false;
+}
+
+struct Network {
+  std::vector<std::array<double, 3>> xyz;
+};
+
+Network MakeNetwork() {
+  Network n;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    n.xyz.push_back({4000000.0 + 400.0 * (i % kSide), 700000.0 + 350.0 * (i / kSide) + 30.0 * (i % 2),
+                     4900000.0 + 120.0 * (i / kSide)});
+  }
+  return n;
+}
+
+// The control file with vector noise drawn from N(0, Q) (or none); `mode` 1 Baarda, 0 robust;
+// `session_matrix` "$SQ" rows, or none (negative count: uncorrelated σ = 3 mm).
+std::vector<std::string> ControlFile(const Network& n, std::mt19937& rng, bool noise, int mode, bool correlated,
+                                     double alfa0, int bad_session = -1, double bad_dx = 0.0) {
+  std::normal_distribution<double> g(0.0, 1.0);
+  // Cholesky factor of Q.
+  double l[3][3] = {};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double s = kQ[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      for (int k = 0; k < j; ++k) s -= l[i][k] * l[j][k];
+      l[i][j] = i == j ? std::sqrt(s) : s / l[j][j];
+    }
+  }
+  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 " + std::to_string(mode) + " 1 0", "$EL 6 50.0",
+                                "$GW 1 1 1 " + PasStr(alfa0, 0, 3) + " 1 1 1 80 0.001 5"};
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const auto& t = n.xyz[static_cast<std::size_t>(i)];
+    const double off = Corner(i) ? 0.0 : 0.05;
+    c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(t[0] + off, 0, 4) + " " +
+                PasStr(t[1] - off, 0, 4) + " " + PasStr(t[2] + off, 0, 4) + " 0 0 0");
+  }
+  int session = 0;
+  for (auto [a, b] : Lines()) {
+    const auto& p = n.xyz[static_cast<std::size_t>(a)];
+    const auto& q = n.xyz[static_cast<std::size_t>(b)];
+    std::array<double, 3> e{};
+    if (noise) {
+      const double u[3] = {g(rng), g(rng), g(rng)};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j <= i; ++j) e[static_cast<std::size_t>(i)] += l[i][j] * u[j];
+      }
+    }
+    if (session == bad_session) e[0] += bad_dx;
+    ++session;
+    c.push_back("$SH " + std::to_string(session) + (correlated ? " 1 Session" : " -1 Session"));
+    c.push_back("$SV 1 0 " + Name(a) + " " + Name(b) + " 0 0 " + PasStr(q[0] - p[0] + e[0], 0, 6) + " " +
+                PasStr(q[1] - p[1] + e[1], 0, 6) + " " + PasStr(q[2] - p[2] + e[2], 0, 6) +
+                " 0.003 1 0.003 1 0.003 1");
+    if (correlated) {
+      c.push_back("$SQ 0 1 0.000009");
+      c.push_back("$SQ 0 2 0.000002 0.000009");
+      c.push_back("$SQ 0 3 0.000001 0.000002 0.000009");
+    }
+  }
+  c.push_back("$$$");
+  return c;
+}
+
+std::vector<tables::GpsVectorRow> GpsRows(const TestProject& project) {
+  std::vector<tables::GpsVectorRow> rows;
+  std::string error;
+  EXPECT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  return rows;
+}
+
+// Degrees of freedom of the network: three components per vector, three unknowns per new point.
+long long DegreesOfFreedom() {
+  int new_points = 0;
+  for (int i = 0; i < kSide * kSide; ++i) new_points += Corner(i) ? 0 : 1;
+  return 3 * static_cast<long long>(Lines().size()) - 3 * new_points;
+}
+
+// The redundancy numbers of the vector components (from RED) and those of the other rows add up
+// to the number of rows less the number of unknowns.
+TEST(GpsSessionChain, RedundancyNumbersAddUpToTheRedundancy) {
+  const Network n = MakeNetwork();
+  for (bool correlated : {false, true}) {
+    TestProject project;
+    std::mt19937 rng(7);
+    project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, correlated, 5.0));
+    ASSERT_TRUE(RunChain(project));
+    const auto rows = GpsRows(project);
+    ASSERT_EQ(rows.size(), Lines().size());
+    double sum_r = 0.0;
+    for (const auto& r : rows) {
+      sum_r += (r.EVX + r.EVY + r.EVZ) / 100.0;
+      EXPECT_NEAR(r.VMFX, 3.0, 1e-9);
+      EXPECT_FALSE(r.NKDX || r.NKDY || r.NKDZ);
+    }
+    // The rows after the vectors (the coordinates of the points as observations) hold the rest.
+    Kenndat k;
+    std::vector<ResidualLine> res;
+    std::vector<double> weights;
+    std::string error;
+    ASSERT_TRUE(ReadKenndat(project.Path("KENNDAT"), k, error)) << error;
+    ASSERT_TRUE(ReadResiduals(project.Path("QRESI.A"), k.rows, res, error)) << error;
+    ASSERT_TRUE(ReadDoubles(project.Path("PMATDAT"), k.rows, true, weights, error)) << error;
+    for (std::size_t i = 3 * Lines().size(); i < res.size(); ++i) sum_r += weights[i] * res[i].variance;
+    EXPECT_NEAR(sum_r, static_cast<double>(k.rows - k.unknowns), 0.01) << correlated;
+    const std::string nda = project.ReadBytes("LOTA.NDA");
+    EXPECT_NE(nda.find("Ergebnisse Raumvektoren Seite   1"), std::string::npos);
+    EXPECT_NE(nda.find("Max EGRZW_  "), std::string::npos);
+  }
+}
+
+// Session test values of correlated sessions follow F(3, f − 3): at a level of 5 % the share of
+// rejected sessions over many realisations stays within its binomial band.
+TEST(GpsSessionChain, SessionTestValuesFollowTheFDistribution) {
+  const Network n = MakeNetwork();
+  const double alfa0 = 5.0;
+  const long long f = DegreesOfFreedom();
+  const double f_crit = FQuantile(3, static_cast<int>(f - 3), 1.0 - alfa0 / 100.0);
+  std::mt19937 rng(20240611);
+  int tests = 0, rejected = 0;
+  const int realisations = 40;
+  for (int k = 0; k < realisations; ++k) {
+    TestProject project;
+    project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, alfa0));
+    ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
+    for (const auto& r : GpsRows(project)) {
+      ++tests;
+      if (r.TG > f_crit) ++rejected;
+    }
+  }
+  const double expected = tests * alfa0 / 100.0;
+  const double sd = std::sqrt(tests * alfa0 / 100.0 * (1.0 - alfa0 / 100.0));
+  EXPECT_GT(rejected, expected - 4.0 * sd) << rejected << " of " << tests;
+  EXPECT_LT(rejected, expected + 4.0 * sd) << rejected << " of " << tests;
+}
+
+// A gross error of several times the limit in one component is found: its session is the one
+// with the largest test value and it is marked as a gross error.
+TEST(GpsSessionChain, GrossErrorInOneComponentIsFound) {
+  const Network n = MakeNetwork();
+  TestProject project;
+  std::mt19937 rng(3);
+  project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, 5.0, 7, 0.06));
+  ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
+  const auto rows = GpsRows(project);
+  ASSERT_EQ(rows.size(), Lines().size());
+  std::size_t worst = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].TG > rows[worst].TG) worst = i;
+  }
+  EXPECT_EQ(worst, 7u);
+  EXPECT_TRUE(rows[7].FF);
+  EXPECT_NE(project.ReadBytes("LOTA.NDA").find("grobe(r) Fehler"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lota::aus
