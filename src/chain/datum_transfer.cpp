@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/solver_files.h"
+
 namespace lota::chain {
 
 namespace {
@@ -13,29 +15,22 @@ constexpr char kMagic[8] = {'L', 'O', 'T', 'A', 'Q', 'D', '0', '2'};
 }
 
 bool WriteDatumTransfer(const std::filesystem::path& path, const DatumTransfer& t) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
+  std::string bytes;
+  const auto put = [&bytes](const void* p, std::size_t n) {
+    if (n) bytes.append(static_cast<const char*>(p), n);
+  };
   const std::int32_t d = t.columns, zero = 0;
-  bool ok = std::fwrite(kMagic, 1, 8, f) == 8 && std::fwrite(&t.unknowns, 8, 1, f) == 1 &&
-            std::fwrite(&d, 4, 1, f) == 1 && std::fwrite(&zero, 4, 1, f) == 1;
-  const std::vector<double> cross = [&] {
-    std::vector<double> c = t.cross;
-    c.resize(t.diagonal.size(), 0.0);
-    return c;
-  }();
-  for (const auto* v : {&t.increment, &t.diagonal, &cross, &t.q_b}) {
-    ok = ok && (v->empty() || std::fwrite(v->data(), sizeof(double), v->size(), f) == v->size());
+  put(kMagic, 8);
+  put(&t.unknowns, 8);
+  put(&d, 4);
+  put(&zero, 4);
+  std::vector<double> cross = t.cross;
+  cross.resize(t.diagonal.size(), 0.0);
+  const std::vector<double>* const parts[] = {&t.increment, &t.diagonal, &cross, &t.q_b};
+  for (const auto* v : parts) {
+    put(v->data(), v->size() * sizeof(double));
   }
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    std::remove(tmp.c_str());
-    errno = e;
-    return false;
-  }
-  return true;
+  return WriteBinaryAtomically(path, bytes.data(), bytes.size());
 }
 
 bool ReadDatumTransfer(const std::filesystem::path& path, DatumTransfer& t, std::string& error) {

@@ -10,6 +10,7 @@
 
 #include "common/control_record.h"
 #include "common/file_names.h"
+#include "common/solver_files.h"
 #include "common/text_file.h"
 
 namespace lota::chain {
@@ -33,23 +34,6 @@ Kind KindOf(const std::string& line) {
       return Kind::kObservation;
     default: return Kind::kOther;
   }
-}
-
-// Writes bytes through a temporary name.
-bool WriteAtomically(const fs::path& path, const std::string& bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    std::remove(tmp.c_str());
-    errno = e;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -130,7 +114,7 @@ int RunLotasort(const std::vector<std::string>& args) {
         bytes.reserve(data.size() + lines.size());
         for (const auto& l : SortControlLines(lines)) bytes += l + "\r\n";
         const fs::path out = dir / "LOTA.srt";
-        if (WriteAtomically(out, bytes)) {
+        if (WriteBinaryAtomically(out, bytes.data(), bytes.size())) {
           // Hints of an earlier failure must not be taken for the sorted file.
           const fs::path hints = dir / "LOTA.SRT";
           std::error_code ec;

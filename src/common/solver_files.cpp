@@ -61,21 +61,6 @@ T Load(const char* p) {
   return v;
 }
 
-bool WriteBinaryAtomically(const fs::path& path, const void* data, std::size_t size) {
-  const fs::path tmp = TempName(path);
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    std::remove(tmp.c_str());
-    errno = e;
-    return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -101,6 +86,21 @@ int Tokens(std::string_view line, std::string_view* out, int max) {
 std::string RowText(std::int64_t row) { return std::to_string(row + 1); }
 
 }  // namespace
+
+bool WriteBinaryAtomically(const fs::path& path, const void* data, std::size_t size) {
+  const fs::path tmp = TempName(path);
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    std::remove(tmp.c_str());
+    errno = e;
+    return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Kenndat

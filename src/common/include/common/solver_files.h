@@ -173,6 +173,10 @@ class SolverRowFiles {
   bool open_ = false;
 };
 
+// Writes size bytes to path through a temporary name in the same directory and a rename. False
+// with errno set when it fails (nothing is left behind then).
+bool WriteBinaryAtomically(const std::filesystem::path& path, const void* data, std::size_t size);
+
 // Whole-file writers; each writes a temporary file and renames it. False with errno set when it
 // fails (nothing is left behind then).
 bool WriteKenndat(const std::filesystem::path& path, const Kenndat& k);
