@@ -229,7 +229,8 @@ int RunLotamain(const fs::path& dir, const SolverOptions& options,
     std::vector<std::vector<int>> cliques;
     for (long long i = 0; i < k.unknowns; ++i) {
       const long long partner = CoordinatePartner(k, i);
-      if (partner <= i) continue;  // each pair once, from its first coordinate
+      // Each pair once: with two coordinates per point the partners point at each other.
+      if (partner < 0 || (partner < i && CoordinatePartner(k, partner) == i)) continue;
       const int a = reduced[static_cast<std::size_t>(i)], b = reduced[static_cast<std::size_t>(partner)];
       if (a >= 0 && b >= 0) cliques.push_back({std::min(a, b), std::max(a, b)});
     }

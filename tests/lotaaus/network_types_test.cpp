@@ -209,13 +209,16 @@ TEST_F(NetworkTypes, PositionNetworksInGridAndGeographicCoordinates) {
 }
 
 TEST_F(NetworkTypes, CartesianGpsNetwork) {
+  // Baarda mode, and robust estimation over several passes.
+  for (const char* nt : {"$NT 7 0 0 1 1 0", "$NT 7 0 0 0 9 0"}) {
+  SCOPED_TRACE(nt);
   TestProject project;
   std::vector<std::array<double, 3>> xyz(kSide * kSide);
   for (int i = 0; i < kSide * kSide; ++i) {
     xyz[static_cast<std::size_t>(i)] = {4000000 + 300.0 * (i % kSide) + Noise(20), 700000 + 300.0 * (i / kSide) + Noise(20),
                                         4900000 + 100.0 * (i / kSide) + Noise(5)};
   }
-  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 1 1 0", "$EL 6 50.0"};
+  std::vector<std::string> c = {"$RD 0 65", nt, "$EL 6 50.0"};
   for (int i = 0; i < kSide * kSide; ++i) {
     const auto& t = xyz[static_cast<std::size_t>(i)];
     const double off = Corner(i) ? 0.0 : 0.05;
@@ -236,7 +239,7 @@ TEST_F(NetworkTypes, CartesianGpsNetwork) {
   }
   c.push_back("$$$");
   project.WriteLines("LOTA.EIN", c);
-  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA");
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA") << project.ReadBytes("LOTAMAIN.LST");
   const auto adjusted = Adjusted(project);
   const auto rows = Rows(project);
   for (int i = 0; i < kSide * kSide; ++i) {
@@ -248,6 +251,7 @@ TEST_F(NetworkTypes, CartesianGpsNetwork) {
     EXPECT_LT(std::fabs(p.Y - t[1]), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
     EXPECT_LT(std::fabs(p.Z - t[2]), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
   }
+}
 }
 
 TEST_F(NetworkTypes, MixedAndCartesianNetworksWithGpsVectors) {
