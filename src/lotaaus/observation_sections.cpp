@@ -214,6 +214,29 @@ void AppendRow(Context& ctx, auto&& row) {
   if (!ctx.tables.Append(row, error)) ctx.Error("FEHLER: " + error);
 }
 
+// The running sums of a kind after an observation that robust estimation took out.
+void AccountDownWeighted(KindStatistics& s, const RowResult& row, double v) {
+  ++s.gross_errors;
+  s.sum_pvv += row.p * row.v * row.v;
+  s.v.Update(std::fabs(v), s.running);
+}
+
+// The figures of an evaluated observation in its table row (mm, %); ep_field is the row's
+// presumed-error column.
+void FillFigures(auto& t, double& ep_field, const RowResult& row, double ep_mm, double egp_mm) {
+  const auto& x = row.x;
+  t.TG = x.tg;
+  ep_field = ep_mm;
+  t.EV = x.r * 100.0;
+  t.GRZW = x.grzw * 1000.0;
+  t.EGRZW = egp_mm;
+  t.EF = x.ef;
+  t.GF = row.gross ? x.gf * 1000.0 : 0.0;
+  t.NMF = x.nmf * 1000.0;
+  t.NK = !x.controlled;
+  t.FF = row.gross;
+}
+
 }  // namespace
 
 void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet, bool gap_after_title) {
@@ -270,9 +293,7 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
   t.RI = bearing;
   if (row.down_weighted) {
     line += " <-- grober Fehler!";
-    ++s.gross_errors;
-    s.sum_pvv += row.p * row.v * row.v;
-    s.v.Update(std::fabs(row.v), s.running);
+    AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
     Evaluate(ctx, row);
@@ -284,16 +305,7 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
             Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
                   {params.max_v_distance, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
-    t.TG = x.tg;
-    t.EP = x.ep * 1000.0;
-    t.EV = x.r * 100.0;
-    t.GRZW = x.grzw * 1000.0;
-    t.EGRZW = x.egp * 1000.0;
-    t.EF = x.ef;
-    t.GF = row.gross ? x.gf * 1000.0 : 0.0;
-    t.NMF = x.nmf * 1000.0;
-    t.NK = !x.controlled;
-    t.FF = row.gross;
+    FillFigures(t, t.EP, row, x.ep * 1000.0, x.egp * 1000.0);
   }
   ctx.listing.Line(line);
   AppendRow(ctx, t);
@@ -339,9 +351,7 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
   t.ST = dist;
   if (row.down_weighted) {
     line += " <-- grober Fehler! -->" + PasStr(qa, 50, 3) + PasStr(dist, 10, 2);
-    ++s.gross_errors;
-    s.sum_pvv += row.p * row.v * row.v;
-    s.v.Update(std::fabs(row.v * 1000.0), s.running);
+    AccountDownWeighted(s, row, row.v * 1000.0);
     t.FF = true;
   } else {
     Evaluate(ctx, row);
@@ -358,16 +368,7 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
                   {params.max_v_direction, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     Account(s, row, row.v * 1000.0, ep_m, x.grzw * 1000.0, egp_m, x.gf * 1000.0);
     s.qa.Update(std::fabs(qa), s.running);
-    t.TG = x.tg;
-    t.EP = ep_m * 1000.0;
-    t.EV = x.r * 100.0;
-    t.GRZW = x.grzw * 1000.0;
-    t.EGRZW = egp_m * 1000.0;
-    t.EF = x.ef;
-    t.GF = row.gross ? x.gf * 1000.0 : 0.0;
-    t.NMF = x.nmf * 1000.0;
-    t.NK = !x.controlled;
-    t.FF = row.gross;
+    FillFigures(t, t.EP, row, ep_m * 1000.0, egp_m * 1000.0);
   }
   ctx.listing.Line(line);
   AppendRow(ctx, t);
@@ -408,9 +409,7 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
   t.ST = dist;
   if (row.down_weighted) {
     line += " <- grober Fehler!";
-    ++s.gross_errors;
-    s.sum_pvv += row.p * row.v * row.v;
-    s.v.Update(std::fabs(row.v), s.running);
+    AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
     Evaluate(ctx, row);
@@ -422,16 +421,7 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
             Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
                   {params.max_v_height, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
-    t.TG = x.tg;
-    t.EH = x.ep * 1000.0;
-    t.EV = x.r * 100.0;
-    t.GRZW = x.grzw * 1000.0;
-    t.EGRZW = x.egp * 1000.0;
-    t.EF = x.ef;
-    t.GF = row.gross ? x.gf * 1000.0 : 0.0;
-    t.NMF = x.nmf * 1000.0;
-    t.NK = !x.controlled;
-    t.FF = row.gross;
+    FillFigures(t, t.EH, row, x.ep * 1000.0, x.egp * 1000.0);
   }
   if (fictitious) line += " fingiert";
   ctx.listing.Line(line);
