@@ -83,13 +83,35 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
     real("Redundanz Anschlußpunkte", r_connection);
     sum_r += r_connection;
   }
+  // The GPS vectors per vector group.
+  const auto& gps = ctx.gps;
+  auto for_each_group = [&](auto&& line) {
+    for (int g = 0; g < kGpsGroups; ++g) {
+      if (gps.vectors[static_cast<std::size_t>(g)] > 0) line(g, gps.sum_pvv[static_cast<std::size_t>(g)], gps.sum_r[static_cast<std::size_t>(g)]);
+    }
+  };
+  for_each_group([&](int g, double, double redundancy) {
+    real("Redundanz GPS-Vektoren Gruppe " + PasStr(static_cast<long long>(g), 2), redundancy);
+    sum_r += redundancy;
+  });
   real("Summe Teilredundanzen", sum_r);
   integer("Redundanz", r.degrees_of_freedom);
-  for (const auto& kind : kinds) {
-    if (kind.count <= 0) continue;
-    real(std::string("Summe PVV ") + kind.name, kind.s.sum_pvv);
-    sum_pvv += kind.s.sum_pvv;
-  }
+  // The kinds in the order of the sheet, with the GPS vector groups after the directions.
+  auto per_kind = [&](auto&& kind_line, auto&& group_line) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (i == 2) for_each_group(group_line);
+      if (kinds[i].count > 0) kind_line(kinds[i]);
+    }
+  };
+  per_kind(
+      [&](const auto& kind) {
+        real(std::string("Summe PVV ") + kind.name, kind.s.sum_pvv);
+        sum_pvv += kind.s.sum_pvv;
+      },
+      [&](int g, double pvv, double) {
+        real("Summe PVV Raumvektoren Gruppe " + std::to_string(g), pvv);
+        sum_pvv += pvv;
+      });
   if (p.free_network < 1) {
     real("Summe PVV Punkte", pvv_points);
     sum_pvv += pvv_points;
@@ -99,13 +121,15 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
   for (const auto& kind : kinds) {
     if (kind.count > 0) integer(kind.nk_name, kind.s.not_controllable);
   }
+  if (k.gps_vectors > 0) integer("Nicht kontrollierbare Vektorkomponenten", gps.stats.not_controllable);
   auto m0_line = [&](const std::string& label, double pvv, double redundancy) {
     if (redundancy <= 0.0) l.Line(Label(label) + " ***********");
     else real(label, std::sqrt(pvv / redundancy));
   };
-  for (const auto& kind : kinds) {
-    if (kind.count > 0) m0_line(std::string("m0 ") + kind.name, kind.s.sum_pvv, kind.s.sum_r);
-  }
+  per_kind([&](const auto& kind) { m0_line(std::string("m0 ") + kind.name, kind.s.sum_pvv, kind.s.sum_r); },
+           [&](int g, double pvv, double redundancy) {
+             m0_line("m0 GPS-Vektoren Gruppe " + std::to_string(g), pvv, redundancy);
+           });
   if (connection_rows) m0_line("m0 Anschlußpunkte", 0.0, r_connection);
   real("Mittlerer Fehler m0", r.m0);
   // Scale and addition constant follow the point coordinates among the unknowns.

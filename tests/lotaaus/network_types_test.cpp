@@ -83,6 +83,19 @@ std::map<std::string, tables::PointRow> Rows(const TestProject& project) {
   return out;
 }
 
+// The value lines of the statistics sheet by label (without the padding to 40 characters).
+std::map<std::string, double> StatisticsSheet(const TestProject& project) {
+  std::map<std::string, double> sheet;
+  for (const auto& line : project.ReadLines("LOTA.NDA")) {
+    if (line.size() > 41 && line[40] == ':') {
+      std::string label = line.substr(0, 40);
+      label.erase(label.find_last_not_of(' ') + 1);
+      sheet[label] = std::atof(line.substr(41).c_str());
+    }
+  }
+  return sheet;
+}
+
 class NetworkTypes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -240,6 +253,14 @@ TEST_F(NetworkTypes, CartesianGpsNetwork) {
   c.push_back("$$$");
   project.WriteLines("LOTA.EIN", c);
   ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA") << project.ReadBytes("LOTAMAIN.LST");
+  // The statistics sheet: the vector group's redundancy numbers and Σ p v² complete those of the
+  // point rows to f and Ω.
+  const auto sheet = StatisticsSheet(project);
+  EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
+  EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
+              1e-4 * std::max(1.0, sheet.at("Summe PVV (Kontrolle)")));
+  EXPECT_GT(sheet.at("Redundanz GPS-Vektoren Gruppe  0"), 0.0);
+  EXPECT_TRUE(sheet.count("m0 GPS-Vektoren Gruppe 0"));
   const auto adjusted = Adjusted(project);
   const auto rows = Rows(project);
   for (int i = 0; i < kSide * kSide; ++i) {
