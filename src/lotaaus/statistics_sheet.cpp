@@ -1,5 +1,7 @@
 // The statistics sheet at the end of the listing after the adjustment.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/encoding.h"
@@ -11,6 +13,38 @@ namespace lota::aus {
 namespace {
 
 std::string Label(const std::string& text) { return PadRight(text, 40) + ":"; }
+
+constexpr double kArcSecondsPerRadian = 3600.0 * 57.2957795130823;
+constexpr double kGonPerRadian = 200.0 / 3.14159265358979323846;
+
+// A parameter of a transformation group and its cofactor, in the unit of the unknown.
+struct GroupValue {
+  double x = 0.0;
+  double q = 0.0;
+};
+
+// The significance marks of one parameter: per group, " +" when the parameter of its own group
+// (test value |x| / (m0·√|q|)), or its difference to the other group's (|x_D − x| / (m0·√(|q| +
+// |q_D|))), exceeds the comparison value of the t test or cannot be compared; else " -".
+std::string SignificanceMarks(const std::vector<GroupValue>& groups, std::size_t own, double m0, double critical) {
+  std::string marks;
+  const GroupValue& a = groups[own];
+  for (std::size_t d = 0; d < groups.size(); ++d) {
+    const GroupValue& b = groups[d];
+    const double diff = d == own ? std::fabs(a.x) : std::fabs(b.x - a.x);
+    const double sigma = m0 * std::sqrt(d == own ? std::fabs(a.q) : std::fabs(a.q) + std::fabs(b.q));
+    const double test = sigma > 0.0 ? diff / sigma : std::numeric_limits<double>::infinity();
+    marks += !std::isfinite(test) || test > critical ? " +" : " -";
+  }
+  return marks;
+}
+
+// The group numbers over the columns of the marks.
+std::string GroupNumbers(std::size_t count) {
+  std::string s;
+  for (std::size_t g = 0; g < count; ++g) s += PasStr(static_cast<long long>(g), 2);
+  return s;
+}
 
 }  // namespace
 
@@ -61,6 +95,15 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
   if (p.add_constant == 1) integer("Additionskonstante", 1);
   integer("Anschlusspunkte", k.connection_points);
   integer("Neupunkte", k.new_points);
+  const bool vector_unknowns = p.rt_unknowns == 1 && k.gps_vectors > 0 &&
+                               (t == kNetMixedGrid || t == kNetCartesianTrf || t == kNetMixedGeographic ||
+                                t == kNetMixedEllipsoidal);
+  const long long vector_groups = std::max<long long>(0, k.highest_vector_group) + 1;
+  if (vector_unknowns) {
+    integer("GPS-Maßstabsunbekannte", vector_groups);
+    integer("Rotationen", 3 * vector_groups);
+  }
+  if (k.gps_point_groups > 0) integer("GPS-Transformationsparameter", k.gps_point_groups);
 
   const struct {
     const KindStatistics& s;
@@ -143,6 +186,69 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
     const UnknownLine& u = unknowns[next++];
     l.Line(Label("Additionskonstante") + PasStr(u.increment, 12, 4) + " m +- " +
            PasStr(r.m0 * std::sqrt(std::fabs(u.cofactor)), 0, 4) + " m");
+  }
+
+  // The rotations and scale of the GPS vector groups (unknowns when "$RT" says so).
+  if (vector_unknowns) {
+    const auto groups = static_cast<std::size_t>(vector_groups);
+    if (next + 4 * groups <= unknowns.size()) {
+      const std::size_t marks_column = 70;  // where the marks begin on a value line
+      const char* names[] = {"Rotation um X-Achse (WGS84)", "Rotation um Y-Achse (WGS84)",
+                             "Rotation um Z-Achse (WGS84)", "GPS-Maßstabsfaktor"};
+      for (std::size_t g = 0; g < groups; ++g) {
+        l.Line();
+        l.Line(Label("GPS-Transformationsparameter Gruppe " + std::to_string(g)) +
+               PasStr(static_cast<long long>(gps.vectors[std::min<std::size_t>(g, kGpsGroups - 1)]), 7) + " Vektoren");
+        l.Line(std::string(marks_column, ' ') + "Signifikanz");
+        l.Line(std::string(marks_column, ' ') + GroupNumbers(groups));
+        for (std::size_t j = 0; j < 4; ++j) {
+          std::vector<GroupValue> values(groups);
+          for (std::size_t d = 0; d < groups; ++d) {
+            values[d] = {unknowns[next + 4 * d + j].increment, unknowns[next + 4 * d + j].cofactor};
+          }
+          const double factor = j < 3 ? kArcSecondsPerRadian : 1e6;
+          const char* unit = j < 3 ? "\"" : "ppm";
+          l.Line(Label(names[j]) + PasStr(values[g].x * factor, 11, 3) + unit + "   +- " +
+                 PasStr(r.m0 * std::sqrt(std::fabs(values[g].q)) * factor, 6, 3) + unit +
+                 PasStr(static_cast<long long>(g), 4) + SignificanceMarks(values, g, r.m0, ctx.tg_critical));
+        }
+      }
+    }
+  }
+
+  // The transformation parameters of the GPS point groups.
+  const std::size_t point_groups = ctx.point_groups.size();
+  for (std::size_t g = 0; g < point_groups; ++g) {
+    struct Line {
+      const char* name;
+      double PointGroupParameters::*x;
+      double PointGroupParameters::*q;
+      double factor;
+      int width, decimals;
+      const char* unit;  // after each number
+      const char* gap;   // after each unit
+    };
+    const bool grid = t == kNetGrid;
+    std::vector<Line> lines = {{"TX", &PointGroupParameters::tx, &PointGroupParameters::q_tx, 1.0, 12, 4, "  m", "   "},
+                               {"TY", &PointGroupParameters::ty, &PointGroupParameters::q_ty, 1.0, 12, 4, "  m", "   "}};
+    if (!grid) {
+      lines.push_back({"TZ", &PointGroupParameters::tz, &PointGroupParameters::q_tz, 1.0, 12, 4, "  m", "   "});
+      lines.push_back({"RX", &PointGroupParameters::rx, &PointGroupParameters::q_rx, kArcSecondsPerRadian, 12, 4, "\"", "   "});
+      lines.push_back({"RY", &PointGroupParameters::ry, &PointGroupParameters::q_ry, kArcSecondsPerRadian, 12, 4, "\"", "   "});
+    }
+    lines.push_back({"RZ", &PointGroupParameters::rz, &PointGroupParameters::q_rz, kGonPerRadian, 13, 5, " gon", " "});
+    lines.push_back({"dM", &PointGroupParameters::m, &PointGroupParameters::q_m, 1e6, 13, 5, " ppm", " "});
+    l.Line();
+    l.Line("Transformationsparameter GPS-Punkte Gruppe " + std::to_string(g) + std::string(31, ' ') + "Signifikanz");
+    l.Line(std::string(76, ' ') + GroupNumbers(point_groups));
+    for (const Line& line : lines) {
+      std::vector<GroupValue> values(point_groups);
+      for (std::size_t d = 0; d < point_groups; ++d) values[d] = {ctx.point_groups[d].*line.x, ctx.point_groups[d].*line.q};
+      const std::string unit = std::string(line.unit) + line.gap;
+      l.Line(Label(line.name) + PasStr(values[g].x * line.factor, line.width, line.decimals) + unit + "+-" +
+             PasStr(r.m0 * std::sqrt(std::fabs(values[g].q)) * line.factor, line.width - 2, line.decimals) + unit +
+             PasStr(static_cast<long long>(g), 1) + SignificanceMarks(values, g, r.m0, ctx.tg_critical));
+    }
   }
 }
 

@@ -14,8 +14,10 @@
 #include "chain_runs.h"
 #include "common/angle_format.h"
 #include "common/ellipsoid.h"
+#include "common/encoding.h"
 #include "common/ellipsoidal_inverse.h"
 #include "common/geocentric.h"
+#include "common/helmert.h"
 #include "common/transverse_mercator.h"
 #include "common/number_format.h"
 #include "common/point_table.h"
@@ -273,6 +275,87 @@ TEST_F(NetworkTypes, CartesianGpsNetwork) {
     EXPECT_LT(std::fabs(p.Z - t[2]), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
   }
 }
+}
+
+TEST_F(NetworkTypes, VectorGroupRotationAndScaleAreRecoveredAndTestedAgainstEachOther) {
+  // Vector group 0 measured in a frame turned by 5" about Z and scaled by 10 ppm, group 1 without:
+  // "$RT" with flag 1 estimates both groups' parameters.
+  TestProject project;
+  HelmertParameters turned;
+  turned.rz = 5.0 / 3600.0 / 57.2957795130823;
+  turned.scale = 10e-6;
+  std::vector<std::array<double, 3>> xyz(kSide * kSide);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    xyz[static_cast<std::size_t>(i)] = {4000000 + 300.0 * (i % kSide) + Noise(20), 700000 + 300.0 * (i / kSide) + Noise(20),
+                                        4900000 + 100.0 * (i / kSide) + Noise(5)};
+  }
+  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 1 1 0", "$EL 6 50.0", "$RT 0 0 0 0 1"};
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const auto& t = xyz[static_cast<std::size_t>(i)];
+    c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(t[0], 0, 4) + " " +
+                PasStr(t[1], 0, 4) + " " + PasStr(t[2], 0, 4) + " 0 0 0");
+  }
+  const auto lines = Lines();
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const auto [a, b] = lines[n];
+    const int group = n % 2 == 0 ? 0 : 1;
+    const auto& p = xyz[static_cast<std::size_t>(a)];
+    const auto& q = xyz[static_cast<std::size_t>(b)];
+    CartesianPoint d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    // The measured vector is the one that the group's parameters turn into the true one.
+    if (group == 0) d = Helmert7(HelmertDirection::kReverse, d, turned);
+    c.push_back("$SG " + std::to_string(group));
+    c.push_back("$SH " + std::to_string(n + 1) + " 1 Session");
+    c.push_back("$SV 1 0 " + Name(a) + " " + Name(b) + " 0 0 " + PasStr(d.x + Noise(0.002), 0, 4) + " " +
+                PasStr(d.y + Noise(0.002), 0, 4) + " " + PasStr(d.z + Noise(0.002), 0, 4) + " 0.002 1 0.002 1 0.002 1");
+    c.push_back("$SQ 0 1 0.000004");
+    c.push_back("$SQ 0 2 0 0.000004");
+    c.push_back("$SQ 0 3 0 0 0.000004");
+  }
+  c.push_back("$$$");
+  project.WriteLines("LOTA.EIN", c);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.VDA") << project.ReadBytes("LOTAMAIN.LST");
+
+  // "Rotation um Z-Achse (WGS84)             :      5.012"   +-  0.180"   0 + +"
+  struct Parameter {
+    double value = 0, sigma = 0;
+    std::string marks;
+  };
+  std::map<std::string, std::vector<Parameter>> found;  // by name, per group
+  const std::string scale_name = "GPS-Maßstabsfaktor";
+  for (const auto& raw : project.ReadLines("LOTA.NDA")) {
+    const std::string line = Utf8ToCp1252(raw);  // one byte per character, for the columns
+    if (line.size() < 70 || line[40] != ':') continue;
+    const std::string name = Cp1252ToUtf8(line.substr(0, line.find_last_not_of(' ', 39) + 1));
+    if (name.rfind("Rotation um", 0) != 0 && name != scale_name) continue;
+    const std::size_t unit = name[0] == 'R' ? 1 : 3;  // '"' or "ppm"
+    Parameter x;
+    x.value = std::atof(line.substr(41, 11).c_str());
+    x.sigma = std::atof(line.substr(52 + unit + 6, 6).c_str());
+    x.marks = line.substr(52 + unit + 6 + 6 + unit + 4);
+    found[name].push_back(x);
+  }
+  ASSERT_EQ(found.size(), 4u) << project.ReadBytes("LOTA.NDA");
+  struct Expected {
+    std::string name;
+    double group0;
+  };
+  for (const Expected& e : std::vector<Expected>{{"Rotation um X-Achse (WGS84)", 0.0},
+                                                 {"Rotation um Y-Achse (WGS84)", 0.0},
+                                                 {"Rotation um Z-Achse (WGS84)", 5.0},
+                                                 {scale_name, 10.0}}) {
+    SCOPED_TRACE(e.name);
+    const auto& groups = found[e.name];
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_NEAR(groups[0].value, e.group0, 4 * groups[0].sigma + 0.001);
+    EXPECT_NEAR(groups[1].value, 0.0, 4 * groups[1].sigma + 0.001);
+    EXPECT_GT(groups[0].sigma, 0.0);
+    if (e.group0 != 0.0) {
+      // Significant in group 0, and group 0 differs from group 1; group 1 is not significant.
+      EXPECT_EQ(groups[0].marks, " + +");
+      EXPECT_EQ(groups[1].marks, " + -");
+    }
+  }
 }
 
 TEST_F(NetworkTypes, MixedAndCartesianNetworksWithGpsVectors) {
