@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes a synthetic project directory for timing the whole chain.
 
-    make_project.py <dir> 2d|level|gps <points>
+    make_project.py <dir> 2d|level|gps|gps9 <points>
 
 2d:    network type 2; one direction set per point (6 targets) and 4 distances per point.
 level: network type 1; height differences to the east and north neighbours.
 gps:   network type 7 (cartesian); one GPS session of 3 vectors per point with a full covariance
        matrix ($SQ lines).
+gps9:  like gps, with the vectors of three neighbouring points in one session of (up to) 9 vectors.
 Points lie on a perturbed 200 m grid; one point in 1000 is a connection point ($FP) with its true
 coordinates, the others are new points ($NP) whose approximate coordinates are the true ones
 perturbed by a few centimetres. The true coordinates are written to TRUE.KOO for checking the
@@ -29,7 +30,7 @@ def pad(s):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[2] not in ("2d", "level", "gps"):
+    if len(sys.argv) != 4 or sys.argv[2] not in ("2d", "level", "gps", "gps9"):
         sys.exit(__doc__)
     out, kind, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
     os.makedirs(out, exist_ok=True)
@@ -53,7 +54,7 @@ def main():
         with open(os.path.join(out, fname), "w", encoding="cp1252", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
 
-    ntype = {"2d": 2, "level": 1, "gps": 7}[kind]
+    ntype = {"2d": 2, "level": 1, "gps": 7, "gps9": 7}[kind]
     pts = []
     truek = []
     for i, (x, y, h) in enumerate(true):
@@ -114,13 +115,15 @@ def main():
     else:
         gv = []
         session = 0
-        for i in range(n):
-            ends = [j for j in (neighbour(i, 0, 1), neighbour(i, 1, 0), neighbour(i, 1, 1)) if j >= 0]
+        per_session = 3 if kind == "gps9" else 1  # points whose vectors share a session
+        for first in range(0, n, per_session):
+            ends = [(i, j) for i in range(first, min(n, first + per_session))
+                    for j in (neighbour(i, 0, 1), neighbour(i, 1, 0), neighbour(i, 1, 1)) if j >= 0]
             if not ends:
                 continue
             session += 1
             gv.append("$SH %d %d session %d" % (session, len(ends), session))
-            for v, j in enumerate(ends):
+            for v, (i, j) in enumerate(ends):
                 d = [true[j][0] - true[i][0], true[j][1] - true[i][1], true[j][2] - true[i][2]]
                 d = [x + rnd.gauss(0, 0.003) for x in d]
                 gv.append("$SV %d 0 %s %s 0 0 %.4f %.4f %.4f 0.003 1 0.003 1 0.003 1" %
