@@ -1,6 +1,7 @@
 // Incomplete beta function, t and F tail probabilities and their quantiles (see statistics.h).
 #include "common/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -177,6 +178,36 @@ double Delta0T(int nu, double alfa0, double beta0, const MessageSink* messages) 
 double Delta0F(int nu1, int nu2, double alfa0, double beta0, const MessageSink* messages) {
   return FQuantile(nu1, nu2, 1.0 - alfa0 / 200.0, messages) +
          FQuantile(nu1, nu2, beta0 / 100.0, messages);
+}
+
+double NoncentralFPower(int nu1, int nu2, double lambda, double f) {
+  if (!(f > 0.0)) return 1.0;
+  const double y = nu1 * f / (nu1 * f + nu2);
+  const double half = 0.5 * std::max(lambda, 0.0);
+  // Poisson weights of the mixture, from j = 0 until they are spent.
+  const int last = static_cast<int>(half + 12.0 * std::sqrt(half) + 40.0);
+  double cdf = 0.0;
+  for (int j = 0; j <= last; ++j) {
+    const double log_w = -half + (j > 0 ? j * std::log(half) : 0.0) - LogGamma(j + 1.0);
+    const double w = std::exp(log_w);
+    cdf += w * BetaI(0.5 * nu1 + j, 0.5 * nu2, y);
+    if (j > half && w < 1e-16) break;
+  }
+  return std::clamp(1.0 - cdf, 0.0, 1.0);
+}
+
+double NoncentralityF(int nu1, int nu2, double alfa0, double beta0) {
+  if (nu1 < 1 || nu2 < 1 || !(beta0 > 0.0) || !(beta0 < 100.0)) return 0.0;
+  const double f_crit = FQuantile(nu1, nu2, 1.0 - alfa0 / 100.0);
+  const double target = beta0 / 100.0;
+  if (NoncentralFPower(nu1, nu2, 0.0, f_crit) >= target) return 0.0;
+  double lo = 0.0, hi = 1.0;
+  while (NoncentralFPower(nu1, nu2, hi, f_crit) < target && hi < 1e6) hi *= 2.0;
+  for (int i = 0; i < 100 && hi - lo > 1e-9 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (NoncentralFPower(nu1, nu2, mid, f_crit) < target ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
 }
 
 }  // namespace lota

@@ -283,7 +283,12 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
   in.omega = res.omega;
   in.f = f;
   in.m0 = res.m0;
-  in.delta0 = rest >= 1 ? Delta0F(m, static_cast<int>(rest), params.alfa0, params.beta0) : 0.0;
+  // The non-centrality at which the session test has the power Beta0; the same for every session
+  // of m components in this run.
+  if (rest >= 1 && !g.noncentrality.contains(m)) {
+    g.noncentrality[m] = NoncentralityF(m, static_cast<int>(rest), params.alfa0, params.beta0);
+  }
+  in.delta0 = rest >= 1 ? g.noncentrality[m] : 0.0;
   in.f_quantile = rest >= 1 ? FQuantile(m, static_cast<int>(rest), 1.0 - params.alfa0 / 100.0) : 0.0;
   in.min_ev = params.min_ev;
   const SessionFigures x = ComputeSessionFigures(in);

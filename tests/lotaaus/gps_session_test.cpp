@@ -151,7 +151,7 @@ Network MakeNetwork() {
 // The control file with vector noise drawn from N(0, Q) (or none); `mode` 1 Baarda, 0 robust;
 // `session_matrix` "$SQ" rows, or none (negative count: uncorrelated σ = 3 mm).
 std::vector<std::string> ControlFile(const Network& n, std::mt19937& rng, bool noise, int mode, bool correlated,
-                                     double alfa0, int bad_session = -1, double bad_dx = 0.0) {
+                                     double alfa0, int bad_session = -1, std::array<double, 3> bad = {}) {
   std::normal_distribution<double> g(0.0, 1.0);
   // Cholesky factor of Q.
   double l[3][3] = {};
@@ -181,7 +181,9 @@ std::vector<std::string> ControlFile(const Network& n, std::mt19937& rng, bool n
         for (int j = 0; j <= i; ++j) e[static_cast<std::size_t>(i)] += l[i][j] * u[j];
       }
     }
-    if (session == bad_session) e[0] += bad_dx;
+    if (session == bad_session) {
+      for (std::size_t i = 0; i < 3; ++i) e[i] += bad[i];
+    }
     ++session;
     c.push_back("$SH " + std::to_string(session) + (correlated ? " 1 Session" : " -1 Session"));
     c.push_back("$SV 1 0 " + Name(a) + " " + Name(b) + " 0 0 " + PasStr(q[0] - p[0] + e[0], 0, 6) + " " +
@@ -275,7 +277,7 @@ TEST(GpsSessionChain, GrossErrorInOneComponentIsFound) {
   const Network n = MakeNetwork();
   TestProject project;
   std::mt19937 rng(3);
-  project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, 5.0, 7, 0.06));
+  project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, 5.0, 7, {0.06, 0.0, 0.0}));
   ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
   const auto rows = GpsRows(project);
   ASSERT_EQ(rows.size(), Lines().size());
@@ -286,6 +288,46 @@ TEST(GpsSessionChain, GrossErrorInOneComponentIsFound) {
   EXPECT_EQ(worst, 7u);
   EXPECT_TRUE(rows[7].FF);
   EXPECT_NE(project.ReadBytes("LOTA.NDA").find("grobe(r) Fehler"), std::string::npos);
+}
+
+// An error of the size of the session's limit vector is found with about the power Beta0 (80 %):
+// over many realisations the share of rejections of that session stays within its binomial band.
+TEST(GpsSessionChain, ErrorOfTheLimitVectorIsFoundWithThePowerBeta0) {
+  const Network n = MakeNetwork();
+  const double alfa0 = 5.0, beta0 = 0.8;
+  const int bad = 7;
+  const long long f = DegreesOfFreedom();
+  const double f_crit = FQuantile(3, static_cast<int>(f - 3), 1.0 - alfa0 / 100.0);
+  std::mt19937 rng(1988);
+  // The limit vector of the session for σ0 = 1 (the listed one is scaled by the estimated m0).
+  std::array<double, 3> limit{};
+  {
+    TestProject project;
+    project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, alfa0));
+    ASSERT_TRUE(RunChain(project));
+    const auto rows = GpsRows(project);
+    ASSERT_EQ(rows.size(), Lines().size());
+    const std::string state = project.ReadBytes("ITERCNT");
+    const double m0 = std::stod(state.substr(state.find(' ')));
+    ASSERT_GT(m0, 0.0);
+    const auto& r = rows[static_cast<std::size_t>(bad)];
+    limit = {r.GRZWX / 1000.0 / m0, r.GRZWY / 1000.0 / m0, r.GRZWZ / 1000.0 / m0};
+    ASSERT_GT(std::hypot(limit[0], limit[1], limit[2]), 0.001);
+  }
+  const int realisations = 60;
+  int found = 0;
+  for (int k = 0; k < realisations; ++k) {
+    TestProject project;
+    project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 1, true, alfa0, bad, limit));
+    ASSERT_TRUE(RunChain(project));
+    const auto rows = GpsRows(project);
+    ASSERT_EQ(rows.size(), Lines().size());
+    if (rows[static_cast<std::size_t>(bad)].TG > f_crit) ++found;
+  }
+  const double expected = realisations * beta0;
+  const double sd = std::sqrt(realisations * beta0 * (1.0 - beta0));
+  EXPECT_GT(found, expected - 3.0 * sd) << found << " of " << realisations;
+  EXPECT_LT(found, expected + 3.0 * sd) << found << " of " << realisations;
 }
 
 }  // namespace

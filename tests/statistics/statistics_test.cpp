@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/non_central_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/special_functions/beta.hpp>
 #include <gtest/gtest.h>
@@ -437,6 +438,29 @@ TEST(Searches, ArgumentsOutsideTheirRangeGiveNaN) {
   };
   for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_TRUE(std::isnan(values[i])) << i;
   EXPECT_TRUE(messages.Lines().empty());
+}
+
+// The non-centrality of the session test: at λ0 the noncentral F exceeds the test's critical
+// value with the power Beta0 (Boost's noncentral F as the oracle).
+TEST(Statistics, NoncentralityOfTheGroupTestGivesThePowerBeta0) {
+  for (const int nu1 : {1, 3, 9, 27}) {
+    for (const int nu2 : {5, 100, 10000}) {
+      for (const double a : {0.1, 5.0}) {
+        for (const double b : {50.0, 80.0, 95.0}) {
+          const std::string at = "nu1=" + std::to_string(nu1) + " nu2=" + std::to_string(nu2) +
+                                 " Alfa0=" + std::to_string(a) + " Beta0=" + std::to_string(b);
+          const double lambda = NoncentralityF(nu1, nu2, a, b);
+          ASSERT_GT(lambda, 0.0) << at;
+          const double f_crit = quantile(boost::math::fisher_f(nu1, nu2), 1.0 - a / 100.0);
+          const boost::math::non_central_f alternative(nu1, nu2, lambda);
+          EXPECT_NEAR(cdf(complement(alternative, f_crit)), b / 100.0, 1e-5) << at;
+          EXPECT_NEAR(NoncentralFPower(nu1, nu2, lambda, f_crit), b / 100.0, 1e-5) << at;
+        }
+      }
+    }
+  }
+  // One observation with ν2 → ∞: λ0 is the square of the familiar δ0 (two-sided 5 %, 80 %: 2.80).
+  EXPECT_NEAR(std::sqrt(NoncentralityF(1, 1000000, 5.0, 80.0)), 2.80, 0.01);
 }
 
 }  // namespace

@@ -94,4 +94,13 @@ double Delta0T(int nu, double alfa0, double beta0, const MessageSink* messages =
 double Delta0F(int nu1, int nu2, double alfa0, double beta0,
                const MessageSink* messages = nullptr);
 
+// P(F' > f) for the noncentral F(ν1, ν2) with non-centrality λ (a Poisson mixture of beta
+// distributions).
+double NoncentralFPower(int nu1, int nu2, double lambda, double f);
+
+// The non-centrality λ0 at which the F test of a group of ν1 observations at the level alfa0
+// (percent; critical value FQuantile(ν1, ν2, 1 − alfa0/100)) detects an error with the power
+// beta0 (percent). An error vector ∇ of the group has λ = ∇ᵀ·P·Qvv·P·∇ / σ0².
+double NoncentralityF(int nu1, int nu2, double alfa0, double beta0);
+
 }  // namespace lota

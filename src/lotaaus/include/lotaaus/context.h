@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,7 @@ struct GpsSectionState {
   bool matrices_read = false;
   std::vector<double> red, qll;  // all sessions one after the other, row-major
   std::size_t matrix_offset = 0; // where the next session's block starts
+  std::map<int, double> noncentrality;  // λ0 of the session test by number of components
 };
 
 struct Context {

@@ -17,7 +17,7 @@ struct SessionFiguresInput {
   double omega = 0;     // Ω of the adjustment
   long long f = 0;      // degrees of freedom
   double m0 = 0;        // mean error of unit weight
-  double delta0 = 0;    // non-centrality of the session's F test (on the F scale, Delta0F)
+  double delta0 = 0;    // non-centrality λ0 at which the session's F test has the power Beta0
   double f_quantile = 0;  // critical value of F(m, f − m)
   double min_ev = 0;    // smallest redundancy number that counts as controlled
 };
