@@ -108,6 +108,16 @@ struct GpsSectionState {
   std::size_t matrix_offset = 0; // where the next session's block starts
 };
 
+// The imported GPS point section: running values per point group and the maxima of the summary.
+struct GpsPointSectionState {
+  KindStatistics stats;  // running = running GPS point number; tg, gross errors, not controllable
+  // Figures listed per grid coordinate (east, north, up; up is the height or Z line).
+  std::array<Maximum, 3> v, gf, mf, ep, egw;
+  std::array<double, kGpsGroups> sum_pvv{};
+  std::array<double, kGpsGroups> sum_r{};
+  std::array<int, kGpsGroups> points{};
+};
+
 struct Context {
   fs::path program_dir;
   fs::path work_dir;
@@ -128,6 +138,7 @@ struct Context {
   SectionState sections;
   KindStatistics distance_stats, direction_stats, height_stats;
   GpsSectionState gps;
+  GpsPointSectionState gps_points;
   RobustState robust;
   double tg_critical = 0.0;  // comparison value of the t test
   double delta0 = 0.0;       // non-centrality for one-dimensional observations

@@ -1,0 +1,196 @@
+// Imported GPS points after the adjustment: a mixed grid network (type 3) built from known
+// coordinates with GPS vectors, height differences and "$KV" points run through the chain. The
+// section must list three lines per point with finite figures, the table one row per point, and
+// the statistics sheet must still account for every redundancy number.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chain_runs.h"
+#include "common/ellipsoid.h"
+#include "common/geocentric.h"
+#include "common/number_format.h"
+#include "common/transverse_mercator.h"
+#include "tables/result_tables.h"
+#include "test_project.h"
+
+namespace lota::aus {
+namespace {
+
+using lota::ein::testing::TestProject;
+using testing::RunIn;
+
+constexpr int kSide = 4;
+
+std::string Num(const std::string& n) { return n + std::string(15 - n.size(), ' '); }
+std::string Name(int i) { return "P" + std::to_string(i + 1); }
+bool Corner(int i) {
+  const int r = i / kSide, c = i % kSide;
+  return (r == 0 || r == kSide - 1) && (c == 0 || c == kSide - 1);
+}
+
+bool Chain(const TestProject& project) {
+  for (int pass = 1; pass <= 6; ++pass) {
+    std::vector<std::string> ein = {"LOTA.EIN"};
+    if (pass > 1) ein.push_back("NUL");
+    if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0 || RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return false;
+    if (project.Exists("NFREI.A") && RunIn(project.dir(), LOTADATR_EXE, {}) != 0) return false;
+    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+    if (rc == 0) return true;
+    if (rc != 2) return false;
+  }
+  return false;
+}
+
+std::map<std::string, double> StatisticsSheet(const TestProject& project) {
+  std::map<std::string, double> sheet;
+  for (const auto& line : project.ReadLines("LOTA.NDA")) {
+    if (line.size() > 41 && line[40] == ':') {
+      std::string label = line.substr(0, 40);
+      label.erase(label.find_last_not_of(' ') + 1);
+      sheet[label] = std::atof(line.substr(41).c_str());
+    }
+  }
+  return sheet;
+}
+
+class GpsPoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+  }
+  std::mt19937 rng{815};
+  double Noise(double sigma) { return std::normal_distribution<double>(0.0, sigma)(rng); }
+
+  // A 4 × 4 grid of points, the corners fixed, vectors and height differences between
+  // neighbours, and "$KV" records for the points named in `gps`, observed with noise of 5 mm
+  // (`gross` is added to the Z of the first of them). `extra` records go before "$$$".
+  std::vector<std::string> Network(const std::vector<int>& gps, double gross = 0.0,
+                                   const std::vector<std::string>& extra = {}) {
+    const Ellipsoid e = EllipsoidRecord(6, 50.0);
+    const int n = kSide * kSide;
+    std::vector<double> y(n), x(n), h(n);
+    xyz_.assign(n, {});
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      y[k] = 3500000 + 400.0 * (i % kSide) + Noise(20);
+      x[k] = 5540000 + 400.0 * (i / kSide) + Noise(20);
+      h[k] = 200 + Noise(10);
+      const GeographicPoint g = GridToGeographic(Projection::kGaussKrueger, x[k], y[k], e);
+      xyz_[k] = GeographicToCartesian(g.latitude, g.longitude, h[k], e);
+    }
+    std::vector<std::string> c = {"$RD 0 65", "$NT 3 0 0 1 1 0", "$EL 6 50.0", "$KS 9 0", "$MH 2 0.002 0 0 0 0"};
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double off = Corner(i) ? 0.0 : 0.05;
+      c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(y[k] + off, 0, 4) + " " +
+                  PasStr(x[k] - off, 0, 4) + " " + PasStr(h[k] + off, 0, 4) + " 0 0 0 0 0");
+    }
+    std::vector<std::pair<int, int>> lines;
+    for (int i = 0; i < n; ++i) {
+      if (i % kSide + 1 < kSide) lines.push_back({i, i + 1});
+      if (i / kSide + 1 < kSide) lines.push_back({i, i + kSide});
+    }
+    int session = 0;
+    for (auto [a, b] : lines) {
+      const auto& p = xyz_[static_cast<std::size_t>(a)];
+      const auto& q = xyz_[static_cast<std::size_t>(b)];
+      c.push_back("$SH " + std::to_string(++session) + " 1 Session");
+      c.push_back("$SV " + std::to_string(session) + " 0 " + Name(a) + " " + Name(b) + " 0 0 " +
+                  PasStr(q.x - p.x + Noise(0.003), 0, 4) + " " + PasStr(q.y - p.y + Noise(0.003), 0, 4) + " " +
+                  PasStr(q.z - p.z + Noise(0.003), 0, 4) + " 0.003 1 0.003 1 0.003 1");
+      c.push_back("$SQ 0 1 0.000009");
+      c.push_back("$SQ 0 2 0.000002 0.000009");
+      c.push_back("$SQ 0 3 0.000001 0.000002 0.000009");
+    }
+    for (auto [a, b] : lines) {
+      c.push_back("$DH " + Num(Name(a)) + Num(Name(b)) + "0 0 " +
+                  PasStr(h[static_cast<std::size_t>(b)] - h[static_cast<std::size_t>(a)] + Noise(0.002), 0, 5) +
+                  " 1 1");
+    }
+    bool first = true;
+    for (int i : gps) {
+      const auto& p = xyz_[static_cast<std::size_t>(i)];
+      c.push_back("$KV " + Name(i) + " 0 " + PasStr(p.x + Noise(0.005), 0, 4) + " " + PasStr(p.y + Noise(0.005), 0, 4) +
+                  " " + PasStr(p.z + Noise(0.005) + (first ? gross : 0.0), 0, 4) +
+                  " 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 GNSS");
+      first = false;
+    }
+    c.insert(c.end(), extra.begin(), extra.end());
+    c.push_back("$$$");
+    return c;
+  }
+  std::vector<CartesianPoint> xyz_;
+};
+
+// The point lines: the first line of a point starts with its running number and name.
+std::vector<std::string> PointLines(const TestProject& project, const std::vector<int>& gps) {
+  std::vector<std::string> out;
+  const auto lines = project.ReadLines("LOTA.NDA");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    for (std::size_t k = 0; k < gps.size(); ++k) {
+      if (lines[i].rfind(PasStr(static_cast<long long>(k + 1), 5) + " " + Name(gps[k]) + " ", 0) == 0) {
+        out.insert(out.end(), {lines[i], lines[i + 1], lines[i + 2]});
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(GpsPoints, WgsPointsAreListedTabledAndCounted) {
+  const std::vector<int> gps = {1, 5, 6, 9, 10, 14};
+  TestProject project;
+  project.WriteLines("LOTA.EIN", Network(gps));
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const std::string nda = project.ReadBytes("LOTA.NDA");
+  EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 0 Seite   1"), std::string::npos);
+  for (const char* bad : {"nan", " inf", "-inf", "Inf", "NaN"}) EXPECT_EQ(nda.find(bad), std::string::npos) << bad;
+  const auto lines = PointLines(project, gps);
+  ASSERT_EQ(lines.size(), 3 * gps.size()) << nda;
+  for (std::size_t k = 0; k < gps.size(); ++k) {
+    // Line 1 ends with the day, line 2 with the time, line 3 with the remark.
+    EXPECT_NE(lines[3 * k].find(" 12.03.2001"), std::string::npos) << lines[3 * k];
+    EXPECT_NE(lines[3 * k + 1].find(" 14:30"), std::string::npos) << lines[3 * k + 1];
+    EXPECT_NE(lines[3 * k + 2].find(" GNSS"), std::string::npos) << lines[3 * k + 2];
+  }
+  EXPECT_NE(nda.find("Max EGwH       "), std::string::npos);
+
+  std::vector<tables::WgsPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto& r = rows[k];
+    SCOPED_TRACE(r.PKT);
+    EXPECT_EQ(r.ID, static_cast<int>(k) + 1);
+    EXPECT_EQ(r.PKT, Name(gps[k]));
+    EXPECT_EQ(r.Zeit, "2001-03-12T14:30:00");
+    for (double tg : {r.TGX, r.TGY, r.TGZ}) EXPECT_TRUE(std::isfinite(tg) && tg >= 0.0);
+    for (double ev : {r.EVX, r.EVY, r.EVZ}) EXPECT_TRUE(ev >= 0.0 && ev <= 100.0) << ev;
+    // The residuals turned into east, north and up keep the length of the earth-centred ones.
+    EXPECT_NEAR(std::hypot(r.vY, r.vX, r.vH), std::hypot(r.vX_GPS, r.vY_GPS, r.vZ_GPS), 1e-6);
+    // The mean errors turned likewise keep the sum of the variances.
+    EXPECT_NEAR(r.VMFY * r.VMFY + r.VMFX * r.VMFX + r.VMFH * r.VMFH, 3 * 5.0 * 5.0, 1e-6);
+    // The point transformed with its group's parameters lies within centimetres of its grid point.
+    EXPECT_LT(std::fabs(r.Y - 3500000), 2000.0);
+    EXPECT_FALSE(r.FF);
+  }
+
+  // Every redundancy number is accounted for: their sum is f, and the GPS point group has its
+  // own lines.
+  const auto sheet = StatisticsSheet(project);
+  ASSERT_TRUE(sheet.count("Redundanz GPS-Punkte Gruppe  0"));
+  ASSERT_TRUE(sheet.count("m0 GPS-Punkte Gruppe  0"));
+  EXPECT_GT(sheet.at("Redundanz GPS-Punkte Gruppe  0"), 0.0);
+  EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
+  EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
+              1e-3 * sheet.at("Summe PVV (Kontrolle)") + 1e-4);
+}
+
+}  // namespace
+}  // namespace lota::aus
