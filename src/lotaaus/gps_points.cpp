@@ -34,7 +34,9 @@ struct Component {
   std::string marks;
 };
 
-bool TakeRow(Context& ctx, Component& c) {
+// `flip`: the row was formed computed minus observed ("$KV": absolute term and point coefficients
+// both of the opposite sign), so the solver's residual is that of the observation negated.
+bool TakeRow(Context& ctx, Component& c, bool flip) {
   auto& r = ctx.results;
   if (!r.loaded) return false;
   if (r.next_row >= r.residuals.size() || r.next_row >= r.weights.size()) {
@@ -43,7 +45,7 @@ bool TakeRow(Context& ctx, Component& c) {
   }
   const std::size_t i = r.next_row++;
   c.row = static_cast<long long>(i) + 1;
-  c.v = -r.residuals[i].residual;  // the point rows are formed computed minus observed
+  c.v = flip ? -r.residuals[i].residual : r.residuals[i].residual;
   c.sigma_v2 = r.residuals[i].variance;
   c.p = r.weights[i];
   return true;
@@ -282,7 +284,9 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
 
   std::array<Component, 3> c{};
   for (int k = 0; k < n; ++k) {
-    if (!TakeRow(ctx, c[static_cast<std::size_t>(k)])) return;
+    // "$GV" rows are formed observed minus computed like a distance's: their residual is taken
+    // as it is, so that GF = −v/r points the way of the error.
+    if (!TakeRow(ctx, c[static_cast<std::size_t>(k)], !grid)) return;
   }
   ++s.running;
   ++g.points[gi];
@@ -336,11 +340,12 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
     const EllipsoidalPosition at = CartesianToGeographic(X, Y, Z, params.reference);
     f = RotateFigures(c, EastNorthUp(at.latitude, at.longitude));
   } else {
-    // The four parameters: shifts, scale m and rotation α with (1 + a) = (1 + m) cos α,
-    // o = (1 + m) sin α, applied to the full coordinates as the rows of the preprocessor do.
+    // The four parameters as the rows of the preprocessor carry them: the measured coordinates
+    // are the point's plus (tx + a·x − o·y, ty + a·y + o·x), with 1 + a = (1 + m) cos α and
+    // o = (1 + m) sin α; the target coordinates take this part off again.
     const double x = r.c[1], y = r.c[0];
-    const double a1 = (1.0 + tp.m) * std::cos(tp.rz), o = (1.0 + tp.m) * std::sin(tp.rz);
-    target = {tp.ty + o * x + a1 * y, tp.tx + a1 * x - o * y, 0.0};
+    const double a = (1.0 + tp.m) * std::cos(tp.rz) - 1.0, o = (1.0 + tp.m) * std::sin(tp.rz);
+    target = {y - (tp.ty + a * y + o * x), x - (tp.tx + a * x - o * y), 0.0};
     f = DirectFigures(c);
   }
   for (int k = 0; k < n; ++k) {

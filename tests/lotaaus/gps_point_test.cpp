@@ -2,6 +2,7 @@
 // coordinates with GPS vectors, height differences and "$KV" points run through the chain. The
 // section must list three lines per point with finite figures, the table one row per point, and
 // the statistics sheet must still account for every redundancy number.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -74,7 +75,11 @@ class GpsPoints : public ::testing::Test {
                                    const std::vector<std::string>& extra = {}) {
     const Ellipsoid e = EllipsoidRecord(6, 50.0);
     const int n = kSide * kSide;
-    std::vector<double> y(n), x(n), h(n);
+    std::vector<double>& y = y_;
+    std::vector<double>& x = x_;
+    std::vector<double> h(n);
+    y.assign(n, 0.0);
+    x.assign(n, 0.0);
     xyz_.assign(n, {});
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
@@ -125,7 +130,44 @@ class GpsPoints : public ::testing::Test {
     c.push_back("$$$");
     return c;
   }
+  // A 4 × 4 position network (type 2) of distances, with "$GV" records for the points named in
+  // `gps`, given in a start system shifted by (+100 m, −200 m) from the grid, with noise of 5 mm
+  // (`gross` is added to the easting of the first of them).
+  std::vector<std::string> PositionNetwork(const std::vector<int>& gps, double gross) {
+    const int n = kSide * kSide;
+    y_.assign(n, 0.0);
+    x_.assign(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+      y_[static_cast<std::size_t>(i)] = 3500000 + 300.0 * (i % kSide) + Noise(20);
+      x_[static_cast<std::size_t>(i)] = 5540000 + 300.0 * (i / kSide) + Noise(20);
+    }
+    std::vector<std::string> c = {"$RD 0 65", "$NT 2 0 0 1 1 0", "$EL 1 50.0", "$MS DI 0.002 0 0 0 0", "$KS 9 0"};
+    for (int i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double off = Corner(i) ? 0.0 : 0.05;
+      c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(y_[k] + off, 0, 4) + " " +
+                  PasStr(x_[k] - off, 0, 4) + " 0 0 0 0 0 0");
+    }
+    for (int i = 0; i < n; ++i) {
+      for (int j : {i + 1, i + kSide, i + kSide + 1}) {
+        if (j >= n || (j != i + kSide && j % kSide == 0)) continue;
+        const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
+        c.push_back("$ST " + Num(Name(i)) + Num(Name(j)) +
+                    PasStr(std::hypot(y_[b] - y_[a], x_[b] - x_[a]) + Noise(0.002), 0, 4) + " 1 DI");
+      }
+    }
+    bool first = true;
+    for (int i : gps) {
+      const auto k = static_cast<std::size_t>(i);
+      c.push_back("$GV " + Name(i) + " 0 " + PasStr(y_[k] + 100.0 + Noise(0.005) + (first ? gross : 0.0), 0, 4) + " " +
+                  PasStr(x_[k] - 200.0 + Noise(0.005), 0, 4) + " 0 0 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 Start");
+      first = false;
+    }
+    c.push_back("$$$");
+    return c;
+  }
   std::vector<CartesianPoint> xyz_;
+  std::vector<double> y_, x_;
 };
 
 // The point lines: the first line of a point starts with its running number and name.
@@ -177,7 +219,8 @@ TEST_F(GpsPoints, WgsPointsAreListedTabledAndCounted) {
     // The mean errors turned likewise keep the sum of the variances.
     EXPECT_NEAR(r.VMFY * r.VMFY + r.VMFX * r.VMFX + r.VMFH * r.VMFH, 3 * 5.0 * 5.0, 1e-6);
     // The point transformed with its group's parameters lies within centimetres of its grid point.
-    EXPECT_LT(std::fabs(r.Y - 3500000), 2000.0);
+    EXPECT_NEAR(r.Y, y_[static_cast<std::size_t>(gps[k])], 0.05);
+    EXPECT_NEAR(r.X, x_[static_cast<std::size_t>(gps[k])], 0.05);
     EXPECT_FALSE(r.FF);
   }
 
@@ -190,6 +233,73 @@ TEST_F(GpsPoints, WgsPointsAreListedTabledAndCounted) {
   EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
   EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
               1e-3 * sheet.at("Summe PVV (Kontrolle)") + 1e-4);
+}
+
+TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
+  // Z observed 10 cm too large: the residual of Z is negative, the point is a gross error, and
+  // the presumed error turned into north and up points the way of the error (Z leans north at
+  // 50° latitude).
+  const std::vector<int> gps = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14};
+  TestProject project;
+  project.WriteLines("LOTA.EIN", Network(gps, 0.10));
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  std::vector<tables::WgsPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size());
+  const auto& r = rows[0];
+  EXPECT_TRUE(r.FF);
+  EXPECT_LT(r.vZ_GPS, -30.0);
+  EXPECT_GT(r.TGZ, r.TGX);
+  EXPECT_GT(r.GFH, 40.0);
+  EXPECT_GT(r.GFX, 30.0);
+  // The seven parameters spread some of the error to the neighbours; the point itself stands out.
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_LT(std::max({rows[k].TGX, rows[k].TGY, rows[k].TGZ}), r.TGZ) << rows[k].PKT;
+  }
+  EXPECT_NE(project.ReadBytes("LOTA.NDA").find(" grobe(r) Fehler"), std::string::npos);
+}
+
+TEST_F(GpsPoints, StartSystemPointsFindTheirGridPositionAndAGrossError) {
+  // Without and with a gross error of 10 cm (20 σ) in the easting of the first point.
+  const std::vector<int> gps = {1, 2, 4, 6, 7, 8, 9, 11, 13, 14};
+  for (const double gross : {0.0, 0.10}) {
+    SCOPED_TRACE(gross);
+    TestProject project;
+    project.WriteLines("LOTA.EIN", PositionNetwork(gps, gross));
+    ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+    const std::string nda = project.ReadBytes("LOTA.NDA");
+    for (const char* bad : {"nan", " inf", "-inf"}) EXPECT_EQ(nda.find(bad), std::string::npos) << bad;
+    std::vector<tables::StartSystemPointRow> rows;
+    std::string error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+    ASSERT_EQ(rows.size(), gps.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const auto& r = rows[k];
+      SCOPED_TRACE(r.PKT);
+      EXPECT_EQ(r.PKT, Name(gps[k]));
+      // The start-system coordinates transformed with the group's four parameters.
+      EXPECT_NEAR(r.Y, y_[static_cast<std::size_t>(gps[k])], gross > 0 ? 0.1 : 0.03);
+      EXPECT_NEAR(r.X, x_[static_cast<std::size_t>(gps[k])], gross > 0 ? 0.1 : 0.03);
+      EXPECT_NEAR(r.VMFY, 5.0, 1e-6);
+      for (double tg : {r.TGX, r.TGY}) EXPECT_TRUE(std::isfinite(tg) && tg >= 0.0);
+      EXPECT_EQ(r.FF, gross > 0 && k == 0);
+    }
+    if (gross > 0) {
+      // The easting observed 10 cm too large: a negative residual, and the presumed error points
+      // the way of the error.
+      EXPECT_GT(rows[0].TGY, rows[0].TGX);
+      EXPECT_LT(rows[0].vY, -30.0);
+      EXPECT_NEAR(rows[0].GFY, 100.0, 30.0);
+      EXPECT_NE(nda.find("1 grobe(r) Fehler"), std::string::npos);
+    } else {
+      EXPECT_EQ(nda.find("grobe(r) Fehler"), std::string::npos);
+    }
+    const auto sheet = StatisticsSheet(project);
+    ASSERT_TRUE(sheet.count("Redundanz GPS-Punkte Gruppe  0"));
+    EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
+    EXPECT_EQ(sheet.count("Importierte GPS-Punkte"), 0u);  // a line of type 3 only
+  }
 }
 
 }  // namespace
