@@ -71,8 +71,10 @@ class GpsPoints : public ::testing::Test {
   // A 4 × 4 grid of points, the corners fixed, vectors and height differences between
   // neighbours, and "$KV" records for the points named in `gps`, observed with noise of 5 mm
   // (`gross` is added to the Z of the first of them). `extra` records go before "$$$".
+  // `mode_line` replaces the "$NT" record; `lonely` adds a new point Q1 that only its own "$KV"
+  // record determines.
   std::vector<std::string> Network(const std::vector<int>& gps, double gross = 0.0,
-                                   const std::vector<std::string>& extra = {}) {
+                                   const std::string& mode_line = "$NT 3 0 0 1 1 0", bool lonely = false) {
     const Ellipsoid e = EllipsoidRecord(6, 50.0);
     const int n = kSide * kSide;
     std::vector<double>& y = y_;
@@ -89,12 +91,20 @@ class GpsPoints : public ::testing::Test {
       const GeographicPoint g = GridToGeographic(Projection::kGaussKrueger, x[k], y[k], e);
       xyz_[k] = GeographicToCartesian(g.latitude, g.longitude, h[k], e);
     }
-    std::vector<std::string> c = {"$RD 0 65", "$NT 3 0 0 1 1 0", "$EL 6 50.0", "$KS 9 0", "$MH 2 0.002 0 0 0 0"};
+    std::vector<std::string> c = {"$RD 0 65", mode_line, "$EL 6 50.0", "$KS 9 0", "$MH 2 0.002 0 0 0 0"};
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
       const double off = Corner(i) ? 0.0 : 0.05;
       c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(y[k] + off, 0, 4) + " " +
                   PasStr(x[k] - off, 0, 4) + " " + PasStr(h[k] + off, 0, 4) + " 0 0 0 0 0");
+    }
+    CartesianPoint q1{};
+    if (lonely) {
+      const double qy = 3500200.0, qx = 5540200.0, qh = 205.0;
+      const GeographicPoint g = GridToGeographic(Projection::kGaussKrueger, qx, qy, e);
+      q1 = GeographicToCartesian(g.latitude, g.longitude, qh, e);
+      c.push_back("$NP " + Num("Q1") + "0 " + PasStr(qy + 0.05, 0, 4) + " " + PasStr(qx - 0.05, 0, 4) + " " +
+                  PasStr(qh, 0, 4) + " 0 0 0 0 0");
     }
     std::vector<std::pair<int, int>> lines;
     for (int i = 0; i < n; ++i) {
@@ -126,7 +136,10 @@ class GpsPoints : public ::testing::Test {
                   " 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 GNSS");
       first = false;
     }
-    c.insert(c.end(), extra.begin(), extra.end());
+    if (lonely) {
+      c.push_back("$KV Q1 0 " + PasStr(q1.x, 0, 4) + " " + PasStr(q1.y, 0, 4) + " " + PasStr(q1.z, 0, 4) +
+                  " 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 allein");
+    }
     c.push_back("$$$");
     return c;
   }
@@ -258,6 +271,51 @@ TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
     EXPECT_LT(std::max({rows[k].TGX, rows[k].TGY, rows[k].TGZ}), r.TGZ) << rows[k].PKT;
   }
   EXPECT_NE(project.ReadBytes("LOTA.NDA").find(" grobe(r) Fehler"), std::string::npos);
+}
+
+TEST_F(GpsPoints, PointDeterminedOnlyByItsOwnRecordCannotBeChecked) {
+  // Q1 has no other observation: its three rows have no redundancy (σv² = 0, Ω' = Ω). Its lines
+  // end with " NK", its figures are 0 and nothing is divided by its redundancy numbers.
+  const std::vector<int> gps = {1, 5, 6, 9, 10, 14};
+  TestProject project;
+  project.WriteLines("LOTA.EIN", Network(gps, 0.0, "$NT 3 0 0 1 1 0", true));
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const std::string nda = project.ReadBytes("LOTA.NDA");
+  for (const char* bad : {"nan", " inf", "-inf"}) EXPECT_EQ(nda.find(bad), std::string::npos) << bad;
+  std::vector<tables::WgsPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size() + 1);
+  const auto& q = rows.back();
+  EXPECT_EQ(q.PKT, "Q1");
+  // The solver's σv² of such a row is 0 up to rounding.
+  for (double x : {q.TGX, q.TGY, q.TGZ, q.EVX, q.EVY, q.EVZ}) EXPECT_NEAR(x, 0.0, 0.01);
+  for (double x : {q.GRZWY, q.GRZWX, q.GRZWH, q.EFY, q.EFX, q.EFH, q.EPY, q.EGRZWH, q.GFY}) EXPECT_EQ(x, 0.0);
+  EXPECT_FALSE(q.FF);
+  std::size_t nk = 0;
+  for (const auto& line : project.ReadLines("LOTA.NDA")) {
+    if (line.find(" allein") != std::string::npos || line.find(" 12.03.2001") != std::string::npos ||
+        line.find(" 14:30") != std::string::npos) {
+      if (line.size() >= 3 && line.compare(line.size() - 3, 3, " NK") == 0) ++nk;
+    }
+  }
+  EXPECT_EQ(nk, 3u);
+  const auto sheet = StatisticsSheet(project);
+  EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
+}
+
+TEST_F(GpsPoints, RobustEstimationDownWeightsAWrongCoordinate) {
+  // Mode 0: Z of the first point 30 cm off is down-weighted, protocolled with its GPS point
+  // number and listed as a gross error; the chain iterates to the end.
+  const std::vector<int> gps = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14};
+  TestProject project;
+  project.WriteLines("LOTA.EIN", Network(gps, 0.30, "$NT 3 0 0 0 3 0"));
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const std::string protocol = project.ReadBytes("ITERPROT.LST");
+  EXPECT_NE(protocol.find(" VK   1 P2              vZ="), std::string::npos) << protocol;
+  const std::string nda = project.ReadBytes("LOTA.NDA");
+  EXPECT_NE(nda.find(" <-- grober Fehler"), std::string::npos);
+  for (const char* bad : {"nan", " inf", "-inf"}) EXPECT_EQ(nda.find(bad), std::string::npos) << bad;
 }
 
 TEST_F(GpsPoints, StartSystemPointsFindTheirGridPositionAndAGrossError) {
