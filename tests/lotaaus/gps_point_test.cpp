@@ -184,12 +184,13 @@ class GpsPoints : public ::testing::Test {
 };
 
 // The point lines: the first line of a point starts with its running number and name.
-std::vector<std::string> PointLines(const TestProject& project, const std::vector<int>& gps) {
+std::vector<std::string> PointLines(const TestProject& project, const std::vector<int>& gps,
+                                    const std::string& margin = "") {
   std::vector<std::string> out;
   const auto lines = project.ReadLines("LOTA.NDA");
   for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     for (std::size_t k = 0; k < gps.size(); ++k) {
-      if (lines[i].rfind(PasStr(static_cast<long long>(k + 1), 5) + " " + Name(gps[k]) + " ", 0) == 0) {
+      if (lines[i].rfind(margin + PasStr(static_cast<long long>(k + 1), 5) + " " + Name(gps[k]) + " ", 0) == 0) {
         out.insert(out.end(), {lines[i], lines[i + 1], lines[i + 2]});
       }
     }
@@ -246,6 +247,43 @@ TEST_F(GpsPoints, WgsPointsAreListedTabledAndCounted) {
   EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
   EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
               1e-3 * sheet.at("Summe PVV (Kontrolle)") + 1e-4);
+}
+
+TEST_F(GpsPoints, SheetsOfTheSectionWithMarginAndShortSheets) {
+  // 12 points of four lines each on sheets of 30 lines with a margin of 3: several sheets, the
+  // legend on the first only, every line of the section behind the margin.
+  const std::vector<int> gps = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14};
+  TestProject project;
+  auto control = Network(gps);
+  control[0] = "$RD 3 30";
+  project.WriteLines("LOTA.EIN", control);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const auto lines = project.ReadLines("LOTA.NDA");
+  int sheets = 0, legends = 0, sheet_lines = 0, longest = 0;
+  bool in_section = false;
+  for (const auto& line : lines) {
+    if (line.find("Importierte GPS Punkte Gruppe 0 Seite") != std::string::npos) {
+      ++sheets;
+      EXPECT_NE(line.find("Seite " + PasStr(static_cast<long long>(sheets), 3)), std::string::npos) << line;
+      in_section = true;
+      sheet_lines = 7;
+      continue;
+    }
+    if (!in_section) continue;
+    if (!line.empty() && line[0] == '\f') {
+      longest = std::max(longest, sheet_lines);
+      in_section = false;
+      continue;
+    }
+    ++sheet_lines;
+    if (line.find("X,Y,Z(GPS)     Gemessene Koordinaten (WGS84)") != std::string::npos) ++legends;
+    if (!line.empty()) EXPECT_EQ(line.rfind("   ", 0), 0u) << line;
+  }
+  EXPECT_GE(sheets, 3);
+  EXPECT_EQ(legends, 1);
+  // A sheet ends after the point that passed 30 lines, or with the maxima.
+  EXPECT_LE(longest, 30 + 24);
+  EXPECT_EQ(PointLines(project, gps, "   ").size(), 3 * gps.size());
 }
 
 TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
