@@ -108,6 +108,7 @@ void SheetHeader(Context& ctx, bool grid, int group) {
   auto& l = ctx.listing;
   auto& s = ctx.gps_points.stats;
   ++s.section.sheet;
+  ctx.gps_points.sheet_group = group;
   SheetHeaderLines(ctx, "Importierte GPS Punkte Gruppe " + std::to_string(group) + " Seite " +
                             PasStr(static_cast<long long>(s.section.sheet), 3));
   if (s.section.sheet == 1) {
@@ -359,7 +360,10 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
   }
 
   auto& l = ctx.listing;
-  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx)) SheetHeader(ctx, grid, group);
+  // A new sheet also when the point group changes: the title names the group.
+  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx) || g.sheet_group != group) {
+    SheetHeader(ctx, grid, group);
+  }
   const std::string tails[3] = {r.day, r.time, r.remark};
   // Component shown on each line: X, Y, Z for the WGS84 variant; easting, northing for the grid.
   const std::size_t component_of_line[3] = {grid ? 1u : 0u, grid ? 0u : 1u, 2u};

@@ -286,6 +286,49 @@ TEST_F(GpsPoints, SheetsOfTheSectionWithMarginAndShortSheets) {
   EXPECT_EQ(PointLines(project, gps, "   ").size(), 3 * gps.size());
 }
 
+TEST_F(GpsPoints, TwoPointGroupsHaveTheirOwnStatisticsLines) {
+  // Six points in group 0, six in group 1 ("$WG 1"), each group with its seven parameters.
+  const std::vector<int> gps = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14};
+  TestProject project;
+  auto control = Network(gps);
+  std::size_t kv = 0;
+  for (std::size_t i = 0; i < control.size(); ++i) {
+    if (control[i].rfind("$KV", 0) == 0 && ++kv == 7) {
+      control.insert(control.begin() + static_cast<std::ptrdiff_t>(i), "$WG 1");
+      break;
+    }
+  }
+  project.WriteLines("LOTA.EIN", control);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const auto sheet = StatisticsSheet(project);
+  double groups = 0.0;
+  for (const char* g : {" 0", " 1"}) {
+    SCOPED_TRACE(g);
+    const std::string r = std::string("Redundanz GPS-Punkte Gruppe ") + g;
+    ASSERT_TRUE(sheet.count(r));
+    ASSERT_TRUE(sheet.count(std::string("Summe PVV GPS-Punkte Gruppe ") + g));
+    ASSERT_TRUE(sheet.count(std::string("m0 GPS-Punkte Gruppe ") + g));
+    EXPECT_GT(sheet.at(r), 0.0);
+    groups += sheet.at(r);
+  }
+  // The group's points begin a new sheet named after it.
+  const std::string nda = project.ReadBytes("LOTA.NDA");
+  EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 0 Seite   1"), std::string::npos);
+  EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 1 Seite   2"), std::string::npos);
+  // 36 coordinates, 14 parameters and the redundancy the vectors leave them.
+  EXPECT_LT(groups, 36.0 - 14.0 + 0.01);
+  EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
+  EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
+              1e-3 * sheet.at("Summe PVV (Kontrolle)") + 1e-4);
+  std::vector<tables::WgsPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.05) << rows[k].PKT;
+  }
+}
+
 TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
   // Z observed 10 cm too large: the residual of Z is negative, the point is a gross error, and
   // the presumed error turned into north and up points the way of the error (Z leans north at

@@ -116,6 +116,7 @@ struct GpsPointSectionState {
   std::array<double, kGpsGroups> sum_pvv{};
   std::array<double, kGpsGroups> sum_r{};
   std::array<int, kGpsGroups> points{};
+  int sheet_group = -1;  // the point group named in the title of the current sheet
 };
 
 struct Context {
