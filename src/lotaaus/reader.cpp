@@ -84,19 +84,6 @@ void Height(Context& ctx, int code, FieldReader& f, bool fictitious = false) {
   HeightResult(ctx, r, pts.station, pts.target, fictitious);
 }
 
-// Rows of the solver's results that the GPS observations take; their sections come later, so
-// the rows are only passed over here to keep every following observation in step.
-bool SkipRows(Context& ctx, int count) {
-  auto& r = ctx.results;
-  if (!r.loaded) return false;
-  if (r.next_row + static_cast<std::size_t>(count) > r.residuals.size()) {
-    ctx.Fatal("FEHLER: Mehr Beobachtungen als Zeilen in den Ergebnissen der Ausgleichung");
-    return false;
-  }
-  r.next_row += static_cast<std::size_t>(count);
-  return true;
-}
-
 // A GPS session: read and accepted or skipped exactly as the preprocessor did.
 void Session(Context& ctx, FieldReader& f) {
   const int t = ctx.params.network_type;
@@ -133,11 +120,12 @@ void GpsPoint(Context& ctx, int code, FieldReader& f) {
   if (grid ? t != kNetGrid : t != kNetMixedGrid) return;
   GpsPointRecord r;
   if (ParseGpsPointRecord(f.Rest(), grid, r) != GpsPointParse::kOk) return;
-  if (ctx.points.Find(r.number) < 0) return;
+  const long point = ctx.points.Find(r.number);
+  if (point < 0) return;
   const int group = std::clamp(ctx.params.point_group, 0, kGpsGroups - 1);
   std::string message;
   if (!CheckGpsPointRecord(r, ctx.params.point_group_factor[static_cast<std::size_t>(group)], message)) return;
-  SkipRows(ctx, grid ? 2 : 3);
+  GpsPointResult(ctx, r, point);
 }
 
 // The fictitious height differences of the preprocessor: read once, at the same place as there,

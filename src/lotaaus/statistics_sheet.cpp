@@ -137,6 +137,18 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
     real("Redundanz GPS-Vektoren Gruppe " + PasStr(static_cast<long long>(g), 2), redundancy);
     sum_r += redundancy;
   });
+  // The imported GPS points per point group.
+  const auto& gps_points = ctx.gps_points;
+  auto for_each_point_group = [&](auto&& line) {
+    for (int g = 0; g < kGpsGroups; ++g) {
+      const auto gi = static_cast<std::size_t>(g);
+      if (gps_points.points[gi] > 0) line(g, gps_points.sum_pvv[gi], gps_points.sum_r[gi]);
+    }
+  };
+  for_each_point_group([&](int g, double, double redundancy) {
+    real("Redundanz GPS-Punkte Gruppe " + PasStr(static_cast<long long>(g), 2), redundancy);
+    sum_r += redundancy;
+  });
   real("Summe Teilredundanzen", sum_r);
   integer("Redundanz", r.degrees_of_freedom);
   // The kinds in the order of the sheet, with the GPS vector groups after the directions.
@@ -155,6 +167,10 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
         real("Summe PVV Raumvektoren Gruppe " + std::to_string(g), pvv);
         sum_pvv += pvv;
       });
+  for_each_point_group([&](int g, double pvv, double) {
+    real("Summe PVV GPS-Punkte Gruppe " + PasStr(static_cast<long long>(g), 2), pvv);
+    sum_pvv += pvv;
+  });
   if (p.free_network < 1) {
     real("Summe PVV Punkte", pvv_points);
     sum_pvv += pvv_points;
@@ -174,6 +190,9 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
              m0_line("m0 GPS-Vektoren Gruppe " + std::to_string(g), pvv, redundancy);
            });
   if (connection_rows) m0_line("m0 Anschlußpunkte", 0.0, r_connection);
+  for_each_point_group([&](int g, double pvv, double redundancy) {
+    m0_line("m0 GPS-Punkte Gruppe " + PasStr(static_cast<long long>(g), 2), pvv, redundancy);
+  });
   real("Mittlerer Fehler m0", r.m0);
   // Scale and addition constant follow the point coordinates among the unknowns.
   std::size_t next = static_cast<std::size_t>(per_point * n);

@@ -110,6 +110,17 @@ struct GpsSectionState {
   std::map<int, double> noncentrality;  // λ0 of the session test by number of components
 };
 
+// The imported GPS point section: running values per point group and the maxima of the summary.
+struct GpsPointSectionState {
+  KindStatistics stats;  // running = running GPS point number; tg, gross errors, not controllable
+  // Figures listed per grid coordinate (east, north, up; up is the height or Z line).
+  std::array<Maximum, 3> v, gf, mf, ep, egw;
+  std::array<double, kGpsGroups> sum_pvv{};
+  std::array<double, kGpsGroups> sum_r{};
+  std::array<int, kGpsGroups> points{};
+  int sheet_group = -1;  // the point group named in the title of the current sheet
+};
+
 struct Context {
   fs::path program_dir;
   fs::path work_dir;
@@ -130,6 +141,7 @@ struct Context {
   SectionState sections;
   KindStatistics distance_stats, direction_stats, height_stats;
   GpsSectionState gps;
+  GpsPointSectionState gps_points;
   RobustState robust;
   double tg_critical = 0.0;  // comparison value of the t test
   double delta0 = 0.0;       // non-centrality for one-dimensional observations

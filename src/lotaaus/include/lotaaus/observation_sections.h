@@ -20,6 +20,10 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
 // An accepted GPS session: its rows of the results, its figures, its lines and table rows.
 void SessionResult(Context& ctx, const SessionBlock& s);
 
+// An accepted imported GPS point ("$KV" WGS84 variant, "$GV" start-system variant) with its
+// point looked up: its three or two rows of the results, its lines and its table row.
+void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point);
+
 // The first lines of a sheet of the listing after the adjustment, up to the title line with its
 // sheet number; the line count is then 7.
 // `gap_after_title` puts an empty line after the job title (the GPS vector section).
