@@ -59,13 +59,16 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
 
   // What the rows after the observations (the coordinate pseudo-observations) contribute: their
   // Σ p v², and the redundancy of those of the connection points.
-  double pvv_points = 0.0, r_connection = 0.0;
+  double pvv_points = 0.0, r_connection = 0.0, pvv_connection = 0.0;
   const int per_point = k.CoordinatesPerPoint();
   for (std::size_t i = r.next_row; i < r.residuals.size() && i < r.weights.size(); ++i) {
     const double pw = r.weights[i];
     pvv_points += pw * r.residuals[i].residual * r.residuals[i].residual;
     const std::size_t point = (i - r.next_row) / static_cast<std::size_t>(per_point);
-    if (point < ctx.points.Size() && ctx.points[point].Festpunkt) r_connection += pw * r.residuals[i].variance;
+    if (point < ctx.points.Size() && ctx.points[point].Festpunkt) {
+      r_connection += pw * r.residuals[i].variance;
+      pvv_connection += pw * r.residuals[i].residual * r.residuals[i].residual;
+    }
   }
 
   l.LineWithoutMargin("\f");
@@ -189,7 +192,7 @@ void WriteStatisticsSheet(Context& ctx, const std::vector<UnknownLine>& unknowns
            [&](int g, double pvv, double redundancy) {
              m0_line("m0 GPS-Vektoren Gruppe " + std::to_string(g), pvv, redundancy);
            });
-  if (connection_rows) m0_line("m0 Anschlußpunkte", 0.0, r_connection);
+  if (connection_rows) m0_line("m0 Anschlußpunkte", pvv_connection, r_connection);
   for_each_point_group([&](int g, double pvv, double redundancy) {
     m0_line("m0 GPS-Punkte Gruppe " + PasStr(static_cast<long long>(g), 2), pvv, redundancy);
   });
