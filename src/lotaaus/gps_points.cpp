@@ -81,17 +81,7 @@ void Evaluate(Context& ctx, Component& c) {
     c.x = ReliabilityFigures{};
     c.gross = false;
   } else {
-    ReliabilityInput in;
-    in.v = c.v;
-    in.sigma_v2 = c.sigma_v2;
-    in.p = c.p;
-    in.omega = ctx.results.omega;
-    in.f = ctx.results.degrees_of_freedom;
-    in.m0 = ctx.results.m0;
-    in.delta0 = ctx.delta0;
-    in.min_ev = ctx.params.min_ev;
-    c.x = ComputeReliability(in);
-    c.gross = IsGrossError(c.x, ctx.tg_critical);
+    c.x = JudgeObservation(ctx, c.v, c.sigma_v2, c.p, c.gross);
   }
   const auto& p = ctx.params;
   c.marks = Marks(c.v, c.x.ep, c.x.egp, c.x, c.sigma_v2, ctx.tg_critical,

@@ -177,19 +177,7 @@ void RobustCheck(Context& ctx, RowResult& row, const char* tag, int nr, const st
   }
 }
 
-void Evaluate(Context& ctx, RowResult& row) {
-  ReliabilityInput in;
-  in.v = row.v;
-  in.sigma_v2 = row.sigma_v2;
-  in.p = row.p;
-  in.omega = ctx.results.omega;
-  in.f = ctx.results.degrees_of_freedom;
-  in.m0 = ctx.results.m0;
-  in.delta0 = ctx.delta0;
-  in.min_ev = ctx.params.min_ev;
-  row.x = ComputeReliability(in);
-  row.gross = IsGrossError(row.x, ctx.tg_critical);
-}
+void Evaluate(Context& ctx, RowResult& row) { row.x = JudgeObservation(ctx, row.v, row.sigma_v2, row.p, row.gross); }
 
 // The running sums and maxima of a kind after an evaluated observation; values in listing units.
 void Account(KindStatistics& s, const RowResult& row, double v, double ep, double grzw, double egp, double gf) {
@@ -238,6 +226,21 @@ void FillFigures(auto& t, double& ep_field, const RowResult& row, double ep_mm, 
 }
 
 }  // namespace
+
+ReliabilityFigures JudgeObservation(const Context& ctx, double v, double sigma_v2, double p, bool& gross) {
+  ReliabilityInput in;
+  in.v = v;
+  in.sigma_v2 = sigma_v2;
+  in.p = p;
+  in.omega = ctx.results.omega;
+  in.f = ctx.results.degrees_of_freedom;
+  in.m0 = ctx.results.m0;
+  in.delta0 = ctx.delta0;
+  in.min_ev = ctx.params.min_ev;
+  const ReliabilityFigures x = ComputeReliability(in);
+  gross = IsGrossError(x, ctx.tg_critical);
+  return x;
+}
 
 void SheetHeaderLines(Context& ctx, const std::string& title_with_sheet, bool gap_after_title) {
   auto& l = ctx.listing;

@@ -24,7 +24,9 @@ namespace lota::aus {
 namespace {
 
 using lota::ein::testing::TestProject;
+using testing::Chain;
 using testing::RunIn;
+using testing::StatisticsSheet;
 
 constexpr int kSide = 4;
 
@@ -33,31 +35,6 @@ std::string Name(int i) { return "P" + std::to_string(i + 1); }
 bool Corner(int i) {
   const int r = i / kSide, c = i % kSide;
   return (r == 0 || r == kSide - 1) && (c == 0 || c == kSide - 1);
-}
-
-bool Chain(const TestProject& project) {
-  for (int pass = 1; pass <= 6; ++pass) {
-    std::vector<std::string> ein = {"LOTA.EIN"};
-    if (pass > 1) ein.push_back("NUL");
-    if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0 || RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return false;
-    if (project.Exists("NFREI.A") && RunIn(project.dir(), LOTADATR_EXE, {}) != 0) return false;
-    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
-    if (rc == 0) return true;
-    if (rc != 2) return false;
-  }
-  return false;
-}
-
-std::map<std::string, double> StatisticsSheet(const TestProject& project) {
-  std::map<std::string, double> sheet;
-  for (const auto& line : project.ReadLines("LOTA.NDA")) {
-    if (line.size() > 41 && line[40] == ':') {
-      std::string label = line.substr(0, 40);
-      label.erase(label.find_last_not_of(' ') + 1);
-      sheet[label] = std::atof(line.substr(41).c_str());
-    }
-  }
-  return sheet;
 }
 
 class GpsPoints : public ::testing::Test {

@@ -29,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using lota::ein::testing::TestProject;
+using testing::Chain;
 using testing::RunIn;
+using testing::StatisticsSheet;
 
 constexpr int kSide = 5;  // a 5 × 5 grid of points, the four corners connection points
 constexpr double kPi = 3.14159265358979323846;
@@ -51,20 +53,6 @@ std::vector<std::pair<int, int>> Lines() {  // right, up and diagonal neighbours
   return out;
 }
 
-// Runs the chain until the postprocessor is done; false when a program failed.
-bool Chain(const TestProject& project) {
-  for (int pass = 1; pass <= 6; ++pass) {
-    std::vector<std::string> ein = {"LOTA.EIN"};
-    if (pass > 1) ein.push_back("NUL");
-    if (RunIn(project.dir(), LOTAEIN_EXE, ein) != 0 || RunIn(project.dir(), LOTAMAIN_EXE, {}) != 0) return false;
-    if (project.Exists("NFREI.A") && RunIn(project.dir(), LOTADATR_EXE, {}) != 0) return false;
-    const int rc = RunIn(project.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
-    if (rc == 0) return true;
-    if (rc != 2) return false;
-  }
-  return false;
-}
-
 std::map<std::string, PunktTyp> Adjusted(const TestProject& project) {
   std::map<std::string, PunktTyp> out;
   for (const char* f : {"INPKTE.A", "IFPKTE.A"}) {
@@ -83,19 +71,6 @@ std::map<std::string, tables::PointRow> Rows(const TestProject& project) {
   std::map<std::string, tables::PointRow> out;
   for (const auto& r : rows) out[r.PKT] = r;
   return out;
-}
-
-// The value lines of the statistics sheet by label (without the padding to 40 characters).
-std::map<std::string, double> StatisticsSheet(const TestProject& project) {
-  std::map<std::string, double> sheet;
-  for (const auto& line : project.ReadLines("LOTA.NDA")) {
-    if (line.size() > 41 && line[40] == ':') {
-      std::string label = line.substr(0, 40);
-      label.erase(label.find_last_not_of(' ') + 1);
-      sheet[label] = std::atof(line.substr(41).c_str());
-    }
-  }
-  return sheet;
 }
 
 class NetworkTypes : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "common/gps_records.h"
 #include "common/observation_records.h"
 #include "lotaaus/context.h"
+#include "lotaaus/reliability.h"
 
 namespace lota::aus {
 
@@ -23,6 +24,10 @@ void SessionResult(Context& ctx, const SessionBlock& s);
 // An accepted imported GPS point ("$KV" WGS84 variant, "$GV" start-system variant) with its
 // point looked up: its three or two rows of the results, its lines and its table row.
 void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point);
+
+// The reliability figures of one observation with this run's test values, and whether it counts
+// as a gross error.
+ReliabilityFigures JudgeObservation(const Context& ctx, double v, double sigma_v2, double p, bool& gross);
 
 // The first lines of a sheet of the listing after the adjustment, up to the title line with its
 // sheet number; the line count is then 7.
