@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lotaaus/context.h"
 #include "lotaaus/reliability.h"
 
 namespace lota::aus {
@@ -98,6 +99,20 @@ TEST(Reliability, RobustDownWeighting) {
   EXPECT_NEAR(DownWeightedFactor(0.5, 2.0, 1.0), 0.5 * std::exp(-2.0), 1e-15);
   EXPECT_EQ(DownWeightedFactor(1.0, 80.0, 1.0), 1e-32);  // |v|/T = 80
   EXPECT_EQ(DownWeightedFactor(1e-31, 74.0, 1.0), 1e-32);  // never below 1e-32
+}
+
+// The maxima summaries: of equal values the last one is named, except for GF, which moves only
+// to a strictly larger value.
+TEST(Reliability, MaximaNameTheLastOfEqualValuesButGfOnlyALargerOne) {
+  Maximum v, gf;
+  for (int nr : {1, 2, 3}) {
+    v.Update(0.5, nr);
+    gf.Update(0.5, nr, true);
+  }
+  EXPECT_EQ(v.nr, 3);
+  EXPECT_EQ(gf.nr, 1);
+  gf.Update(0.6, 4, true);
+  EXPECT_EQ(gf.nr, 4);
 }
 
 }  // namespace
