@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include "common/encoding.h"
 #include "test_project.h"
 
 namespace lota::aus::testing {
@@ -40,11 +41,12 @@ inline bool Chain(const ein::testing::TestProject& project, int max_passes = 6) 
 // The value lines of the statistics sheet by label (without the padding to 40 characters).
 inline std::map<std::string, double> StatisticsSheet(const ein::testing::TestProject& project) {
   std::map<std::string, double> sheet;
-  for (const auto& line : project.ReadLines("LOTA.NDA")) {
+  for (const auto& text : project.ReadLines("LOTA.NDA")) {
+    const std::string line = Utf8ToCp1252(text);  // one byte per character, as the sheet counts
     if (line.size() > 41 && line[40] == ':') {
       std::string label = line.substr(0, 40);
       label.erase(label.find_last_not_of(' ') + 1);
-      sheet[label] = std::atof(line.substr(41).c_str());
+      sheet[Cp1252ToUtf8(label)] = std::atof(line.substr(41).c_str());
     }
   }
   return sheet;

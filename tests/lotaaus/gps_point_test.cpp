@@ -254,7 +254,9 @@ TEST_F(GpsPoints, SheetsOfTheSectionWithMarginAndShortSheets) {
     }
     ++sheet_lines;
     if (line.find("X,Y,Z(GPS)     Gemessene Koordinaten (WGS84)") != std::string::npos) ++legends;
-    if (!line.empty()) EXPECT_EQ(line.rfind("   ", 0), 0u) << line;
+    if (!line.empty()) {
+      EXPECT_EQ(line.rfind("   ", 0), 0u) << line;
+    }
   }
   EXPECT_GE(sheets, 3);
   EXPECT_EQ(legends, 1);

@@ -14,6 +14,7 @@
 
 #include "common/point_table.h"
 #include "chain_runs.h"
+#include "tables/result_tables.h"
 #include "test_project.h"
 
 namespace lota::aus {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using lota::ein::testing::TestProject;
 using testing::RunIn;
+using testing::StatisticsSheet;
 
 struct Published {
   std::map<std::string, std::vector<double>> values;  // northing, easting, or the height
@@ -138,6 +140,42 @@ TEST(Chain, TextbookNetworksGiveThePublishedCoordinates) {
     EXPECT_NEAR(value("Summe PVV aus Fehlergleichungen"), omega, 1e-4 * std::max(1.0, omega));
     const double m0 = value("Mittlerer Fehler m0");
     EXPECT_NEAR(m0 * m0 * value("Redundanz"), omega, 1e-3 * std::max(1.0, omega));
+
+    // The same figures in the result tables: the adjusted coordinates in KooTABLE (the point files
+    // hold them to 0.1 mm), and the
+    // redundancy numbers of the observations in STRTABLE, RTGTABLE and DHTABLE.
+    std::string error;
+    std::vector<tables::PointRow> points;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), points, error)) << error;
+    std::map<std::string, tables::PointRow> by_name;
+    for (const auto& r : points) by_name[r.PKT] = r;
+    for (const auto& [point, values] : expected.values) {
+      ASSERT_TRUE(by_name.count(point)) << point;
+      const PunktTyp& p = adjusted[point];
+      const tables::PointRow& r = by_name[point];
+      if (values.size() == 1) {
+        EXPECT_NEAR(r.H, p.Z, 0.51e-4) << point;
+      } else {
+        EXPECT_NEAR(r.X, p.X, 0.51e-4) << point;
+        EXPECT_NEAR(r.Y, p.Y, 0.51e-4) << point;
+      }
+    }
+    double table_r = 0.0, sheet_r = 0.0;
+    std::vector<tables::DistanceRow> distances;
+    std::vector<tables::DirectionRow> directions;
+    std::vector<tables::HeightDifferenceRow> heights;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), distances, error)) << error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), directions, error)) << error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), heights, error)) << error;
+    for (const auto& r : distances) table_r += r.EV / 100.0;
+    for (const auto& r : directions) table_r += r.EV / 100.0;
+    for (const auto& r : heights) table_r += r.EV / 100.0;
+    const auto labelled = StatisticsSheet(project);
+    for (const char* kind : {"Redundanz Strecken", "Redundanz Richtungen", "Redundanz Höhenunterschiede"}) {
+      if (labelled.count(kind)) sheet_r += labelled.at(kind);
+    }
+    EXPECT_NEAR(table_r, sheet_r, 1e-3);
+    EXPECT_GT(table_r, 0.0);
     ++checked;
   }
   EXPECT_GT(checked, 20);
