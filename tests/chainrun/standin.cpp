@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,10 @@ int main(int argc, char** argv) {
       code = std::atoi(value.c_str());
     } else if (key == "signal") {
       std::fflush(nullptr);
-      kill(getpid(), std::atoi(value.c_str()));
+      // The default action, also in a sanitizer build, which installs its own SIGSEGV handler.
+      const int sig = std::atoi(value.c_str());
+      std::signal(sig, SIG_DFL);
+      kill(getpid(), sig);
       sleep(2);  // only reached when the signal is blocked or ignored
       return 94;
     } else if (key == "sleep") {
