@@ -196,6 +196,22 @@ void Account(KindStatistics& s, const RowResult& row, double v, double ep, doubl
   }
 }
 
+// The judged columns of a distance or height difference (lengths in m), with `last` before the
+// marks; the observation is judged and counted in its kind's sums and maxima.
+std::string LengthFigureColumns(Context& ctx, KindStatistics& s, RowResult& row, double vmf, const std::string& last,
+                                double max_v) {
+  Evaluate(ctx, row);
+  const auto& x = row.x;
+  const auto& params = ctx.params;
+  Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
+  return PasStr(x.tg, 7, 1) + (x.controlled ? PasStr(x.ep, 7, 3) : Blank(7)) + PasStr(vmf, 7, 3) +
+         PasStr(x.r * 100.0, 6, 1) +
+         (x.controlled ? PasStr(x.grzw, 7, 3) + PasStr(x.egp, 7, 3) + PasStr(x.ef, 5, 1) : Blank(19)) +
+         (row.gross ? PasStr(x.gf, 7, 3) : Blank(7)) + PasStr(x.nmf, 7, 3) + last +
+         Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
+               {max_v, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
+}
+
 void AppendRow(Context& ctx, auto&& row) {
   if (!ctx.write_rows) return;
   std::string error;
@@ -299,15 +315,8 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    Evaluate(ctx, row);
+    line += LengthFigureColumns(ctx, s, row, vmf, PasStr(bearing, 7, 2), params.max_v_distance);
     const auto& x = row.x;
-    line += PasStr(x.tg, 7, 1) + (x.controlled ? PasStr(x.ep, 7, 3) : Blank(7)) + PasStr(vmf, 7, 3) +
-            PasStr(x.r * 100.0, 6, 1) +
-            (x.controlled ? PasStr(x.grzw, 7, 3) + PasStr(x.egp, 7, 3) + PasStr(x.ef, 5, 1) : Blank(19)) +
-            (row.gross ? PasStr(x.gf, 7, 3) : Blank(7)) + PasStr(x.nmf, 7, 3) + PasStr(bearing, 7, 2) +
-            Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
-                  {params.max_v_distance, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
-    Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
     FillFigures(t, t.EP, row, x.ep * 1000.0, x.egp * 1000.0);
   }
   ctx.listing.Line(line);
@@ -415,15 +424,8 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    Evaluate(ctx, row);
+    line += LengthFigureColumns(ctx, s, row, vmf, PasStr(dist, 7, 0), params.max_v_height);
     const auto& x = row.x;
-    line += PasStr(x.tg, 7, 1) + (x.controlled ? PasStr(x.ep, 7, 3) : Blank(7)) + PasStr(vmf, 7, 3) +
-            PasStr(x.r * 100.0, 6, 1) +
-            (x.controlled ? PasStr(x.grzw, 7, 3) + PasStr(x.egp, 7, 3) + PasStr(x.ef, 5, 1) : Blank(19)) +
-            (row.gross ? PasStr(x.gf, 7, 3) : Blank(7)) + PasStr(x.nmf, 7, 3) + PasStr(dist, 7, 0) +
-            Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
-                  {params.max_v_height, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
-    Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
     FillFigures(t, t.EH, row, x.ep * 1000.0, x.egp * 1000.0);
   }
   if (fictitious) line += " fingiert";
