@@ -82,11 +82,15 @@ namespace fs = std::filesystem;
 
 class Iterations : public ::testing::Test {
  protected:
+  // A skip must come from SetUp: in a helper it would only leave the helper.
+  void SetUp() override {
+    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
+    if (!fs::exists(fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix")) GTEST_SKIP() << "no textbook data";
+  }
+
   // The demo network (8 degrees of freedom) with the given "$NT" record, preprocessed and solved.
   void Prepare(const std::string& nt) {
-    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
     const fs::path demo = fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix";
-    if (!fs::exists(demo)) GTEST_SKIP() << "no textbook data";
     for (const auto& f : fs::directory_iterator(demo)) {
       fs::copy_file(f.path(), project.Path(f.path().filename().string()));
     }
