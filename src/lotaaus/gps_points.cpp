@@ -255,11 +255,13 @@ Listed DirectFigures(const std::array<Component, 3>& c) {
 }
 
 // The reliability columns of one line: EP, mf before, Gw, EGw (8:3), EF (5:1), GF (9:3 or
-// blank), mf after (8:3); or the robust gross-error text.
-std::string FigureColumns(const Listed& f, std::size_t k, double ef, bool any_gross, bool down_weighted) {
-  if (down_weighted) return " <-- grober Fehler" + Blank(37);
-  return PasStr(f.ep[k], 8, 3) + PasStr(f.mf_before[k], 8, 3) + PasStr(f.grzw[k], 8, 3) + PasStr(f.egw[k], 8, 3) +
-         PasStr(ef, 5, 1) + (any_gross ? PasStr(f.gf[k], 9, 3) : Blank(9)) + PasStr(f.mf_after[k], 8, 3);
+// blank), mf after (8:3); or the robust gross-error text. The start-system header sets EGw and the
+// mean error after the adjustment one place further right and left, and the columns follow it.
+std::string FigureColumns(const Listed& f, std::size_t k, double ef, bool any_gross, bool down_weighted, bool grid) {
+  if (down_weighted) return " <-- grober Fehler" + Blank(grid ? 36 : 37);
+  return PasStr(f.ep[k], 8, 3) + PasStr(f.mf_before[k], 8, 3) + PasStr(f.grzw[k], 8, 3) +
+         PasStr(f.egw[k], grid ? 9 : 8, 3) + PasStr(ef, 5, 1) + (any_gross ? PasStr(f.gf[k], 9, 3) : Blank(9)) +
+         PasStr(f.mf_after[k], grid ? 7 : 8, 3);
 }
 
 }  // namespace
@@ -350,8 +352,10 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
   }
 
   auto& l = ctx.listing;
-  // A new sheet also when the point group changes: the title names the group.
-  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx) || g.sheet_group != group) {
+  // The records of one point group make a section of their own: its title names the group, its
+  // sheets count from 1 and its first sheet carries the legend.
+  if (g.sheet_group != group) s.section.sheet = 0;
+  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx)) {
     SheetHeader(ctx, grid, group);
   }
   const std::string tails[3] = {r.day, r.time, r.remark};
@@ -370,10 +374,10 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
               PasStr(target[kk], 12, 3) + PasStr(f.v[kk], 9, 3);
     } else {
       const double start = r.c[kk];  // easting, northing as read
-      line += PasStr(start, 12, 3) + PasStr(target[kk], 12, 3) + PasStr(f.v[kk], 10, 3) + PasStr(tg, 9, 1) +
+      line += PasStr(start, 12, 3) + PasStr(target[kk], 12, 3) + PasStr(f.v[kk], 8, 3) + PasStr(tg, 9, 1) +
               PasStr(ev, 5, 1);
     }
-    line += FigureColumns(f, kk, down_weighted ? 0.0 : x.x.ef, any_gross, down_weighted) + " " + tails[kk];
+    line += FigureColumns(f, kk, down_weighted ? 0.0 : x.x.ef, any_gross, down_weighted, grid) + " " + tails[kk];
     if (!down_weighted) line += x.marks;
     l.Line(line);
   }

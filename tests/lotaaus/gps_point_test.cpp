@@ -290,10 +290,17 @@ TEST_F(GpsPoints, TwoPointGroupsHaveTheirOwnStatisticsLines) {
     EXPECT_GT(sheet.at(r), 0.0);
     groups += sheet.at(r);
   }
-  // The group's points begin a new sheet named after it.
+  // The group's points begin a section of their own: named after it, counting its sheets from 1,
+  // with the legend again.
   const std::string nda = project.ReadBytes("LOTA.NDA");
   EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 0 Seite   1"), std::string::npos);
-  EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 1 Seite   2"), std::string::npos);
+  EXPECT_NE(nda.find("Importierte GPS Punkte Gruppe 1 Seite   1"), std::string::npos);
+  int legends = 0;
+  for (std::size_t at = nda.find("X,Y,Z(GPS)     Gemessene"); at != std::string::npos;
+       at = nda.find("X,Y,Z(GPS)     Gemessene", at + 1)) {
+    ++legends;
+  }
+  EXPECT_EQ(legends, 2);
   // The seven parameters of each group with their mean errors, group number and one mark per group.
   for (const char* g : {"0", "1"}) {
     EXPECT_NE(nda.find(std::string("Transformationsparameter GPS-Punkte Gruppe ") + g + std::string(31, ' ') +
@@ -430,6 +437,26 @@ TEST_F(GpsPoints, StartSystemPointsFindTheirGridPositionAndAGrossError) {
       EXPECT_LT(rows[0].vY, -30.0);
       EXPECT_NEAR(rows[0].GFY, 100.0, 30.0);
       EXPECT_NE(nda.find("1 grobe(r) Fehler"), std::string::npos);
+      // Every column from vY on ends under the end of its header text (the first point's lines
+      // have all of them, GF included).
+      const auto listing = project.ReadLines("LOTA.NDA");
+      const auto header = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.rfind(" Nr.   Punktnummer          YS", 0) == 0;
+      });
+      const auto lines = PointLines(project, {gps[0]});
+      ASSERT_TRUE(header != listing.end() && lines.size() == 3);
+      for (int k = 0; k < 2; ++k) {
+        const std::string& head = *(header + k);
+        const std::string& data = lines[static_cast<std::size_t>(k)];
+        for (std::size_t at = head.find(k == 0 ? "vY" : "vX"); at < head.size();) {
+          const std::size_t end = std::min(head.find(' ', at), head.size());
+          const std::string word = head.substr(at, end - at);
+          if (word == "Tag" || word == "Zeit") break;
+          EXPECT_TRUE(end <= data.size() && data[end - 1] != ' ' && (end == data.size() || data[end] == ' '))
+              << word << "\n" << head << "\n" << data;
+          at = head.find_first_not_of(' ', end);
+        }
+      }
     } else {
       EXPECT_EQ(nda.find("grobe(r) Fehler"), std::string::npos);
     }
