@@ -26,6 +26,12 @@ double LargestEigenvalue(const Eigen::MatrixXd& b, Eigen::VectorXd& x) {
   return lambda;
 }
 
+void SetRobustSessionMatrices(const Eigen::VectorXd& p, const Eigen::VectorXd& sigma_v2, SessionFiguresInput& in) {
+  in.p = p.asDiagonal();
+  in.red = p.cwiseProduct(sigma_v2).asDiagonal();
+  in.qll = (p.cwiseInverse() - sigma_v2).asDiagonal();
+}
+
 SessionFigures ComputeSessionFigures(const SessionFiguresInput& in) {
   SessionFigures out;
   const Eigen::Index m = in.w.size();

@@ -257,29 +257,22 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
   g.vectors[static_cast<std::size_t>(group)] += nv;
 
   // Residuals in the earth-centred components, RED and QLL.
-  Eigen::VectorXd w(m);
-  Eigen::MatrixXd red, qll;
+  SessionFiguresInput in;
   if (robust) {
     // Taken as uncorrelated, with the weights the solver used.
-    w = v;
-    p = pk.asDiagonal();
+    in.w = v;
+    SetRobustSessionMatrices(pk, sv2, in);
     cov = pk.cwiseInverse().asDiagonal();
-    red = (pk.cwiseProduct(sv2)).asDiagonal();
-    qll = (pk.cwiseInverse() - sv2).asDiagonal();
   } else {
     // The solver's residuals are those of the decorrelated rows, Lᵀ·v with P = L·Lᵀ.
-    w = l_factor.transpose().triangularView<Eigen::Upper>().solve(v);
-    if (!NextSessionMatrices(ctx, m, red, qll)) return;
+    in.w = l_factor.transpose().triangularView<Eigen::Upper>().solve(v);
+    in.p = p;
+    if (!NextSessionMatrices(ctx, m, in.red, in.qll)) return;
   }
-  for (int k = 0; k < m; ++k) g.sum_r[static_cast<std::size_t>(group)] += red(k, k);
+  for (int k = 0; k < m; ++k) g.sum_r[static_cast<std::size_t>(group)] += in.red(k, k);
 
   const long long f = res.degrees_of_freedom;
   const long long rest = f - m;
-  SessionFiguresInput in;
-  in.p = p;
-  in.w = w;
-  in.red = red;
-  in.qll = qll;
   in.omega = res.omega;
   in.f = f;
   in.m0 = res.m0;
@@ -310,7 +303,7 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
     }
     const Frame fr = LocalFrame(ll[0], ll[1]);
     const VectorAxes ax = AxesOf(vec.d, fr);
-    const Vec3 wk{w(c0), w(c0 + 1), w(c0 + 2)};
+    const Vec3 wk{in.w(c0), in.w(c0 + 1), in.w(c0 + 2)};
     // VL, VQ, VH: in the cartesian networks w along the vector, otherwise the solver's residuals.
     const Vec3 shown = cartesian ? Rotate(wk, ax.l, ax.q, ax.h) : Vec3{v(c0), v(c0 + 1), v(c0 + 2)};
 
@@ -361,7 +354,7 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
         continue;
       }
       zk[uc] = x.z[kk];
-      ep_in[uc] = -x.z[kk] - w(c0 + c);
+      ep_in[uc] = -x.z[kk] - in.w(c0 + c);
       grzw[uc] = x.grzw[kk];
       egrzw[uc] = x.egrzw[kk];
     }
@@ -403,7 +396,7 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
       const int kk = c0 + c;
       std::string line = lead[uc] + PasStr(d[uc], 11, 3) + PasStr(wk[uc], 8, 3) + PasStr(shown[uc], 8, 3);
       const double vmf = std::sqrt(std::max(cov(kk, kk), 0.0));
-      const double nmf = std::sqrt(std::fabs(qll(kk, kk)));
+      const double nmf = std::sqrt(std::fabs(in.qll(kk, kk)));
       const double r = ctrl[uc] ? x.r[static_cast<std::size_t>(kk)] : 0.0;
       *vmf_f[uc] = vmf * 1000.0;
       *nmf_f[uc] = nmf * 1000.0;

@@ -1,6 +1,7 @@
 // GPS sessions after the adjustment: the session figures checked by hand on a small case, and a
 // cartesian GPS network run through the chain many times with noise of the sessions' own
 // covariance, whose session test values must follow F(m, f − m).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "chain_runs.h"
 #include "common/number_format.h"
+#include "common/real48.h"
 #include "common/solver_files.h"
 #include "common/statistics.h"
 #include "lotaaus/gps_figures.h"
@@ -60,6 +62,36 @@ TEST(GpsSessionFigures, OneVectorByHand) {
   const Eigen::Vector3d u(x.grzw[0], x.grzw[1], x.grzw[2]);
   EXPECT_NEAR(u.dot(in.p * in.red * u), in.m0 * in.m0 * in.delta0, 1e-9);
   // s = 10.5 against m0²·δ0 = 21.75: the estimated errors stay below the limits.
+  EXPECT_FALSE(x.gross);
+}
+
+// The same vector in robust estimation: uncorrelated components with the solver's weights
+// p = (10⁴, 2500, 10⁴) (σ of 1, 2 and 1 cm) and σv² = (0.5, 3, 0.2)·10⁻⁴. By hand: R = diag(p·σv²)
+// = diag(0.5, 0.75, 0.2), QLL = diag(1/p − σv²), s = Σ w²/σv² = 2 + 4/3 + 1.25, z = −w/r; A = P·R
+// and P·QLL·P = diag(p·(1 − r)) make B = δ0·diag((1 − r)/r), whose largest eigenvalue 36 belongs
+// to Z: EF = 6, the limit vector lies along Z with u² = m0²·δ0/(p·r), the single-observation
+// limit δ0^½·m0·σ/√r, and EGRZW = (1 − r)·u.
+TEST(GpsSessionFigures, OneVectorByHandInRobustEstimation) {
+  SessionFiguresInput in = HalfRedundantVector();
+  SetRobustSessionMatrices(Eigen::Vector3d(1e4, 2.5e3, 1e4), Eigen::Vector3d(0.5e-4, 3e-4, 0.2e-4), in);
+  const double qll[3] = {0.5e-4, 1e-4, 0.8e-4};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(in.qll(k, k), qll[k], 1e-15) << k;
+  const SessionFigures x = ComputeSessionFigures(in);
+  ASSERT_TRUE(x.testable);
+  const double s = 2.0 + 4.0 / 3.0 + 1.25;
+  EXPECT_NEAR(x.s, s, 1e-9);
+  EXPECT_NEAR(x.tg, (s / 3.0) * 3.0 / (14.5 - s), 1e-9);
+  EXPECT_NEAR(x.ef, 6.0, 1e-6);
+  const double r[3] = {0.5, 0.75, 0.2};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(x.r[k], r[k], 1e-12) << k;
+    EXPECT_TRUE(x.controlled[k]) << k;
+    EXPECT_NEAR(x.z[k], -in.w(static_cast<Eigen::Index>(k)) / r[k], 1e-12) << k;
+  }
+  EXPECT_NEAR(x.grzw[0], 0.0, 1e-9);
+  EXPECT_NEAR(x.grzw[1], 0.0, 1e-9);
+  EXPECT_NEAR(std::fabs(x.grzw[2]), in.m0 * std::sqrt(9.0 / (1e4 * 0.2)), 1e-9);
+  EXPECT_NEAR(x.egrzw[2], 0.8 * x.grzw[2], 1e-9);
   EXPECT_FALSE(x.gross);
 }
 
@@ -288,6 +320,40 @@ TEST(GpsSessionChain, GrossErrorInOneComponentIsFound) {
   EXPECT_EQ(worst, 7u);
   EXPECT_TRUE(rows[7].FF);
   EXPECT_NE(project.ReadBytes("LOTA.NDA").find("grobe(r) Fehler"), std::string::npos);
+}
+
+// Robust estimation: a vector 5 cm off in X (17 σ) loses the weight of all three components, is
+// protocolled per component and listed with " <-- grober Fehler!" on its Y line and " <--" on the
+// other two, in place of its figures.
+TEST(GpsSessionChain, RobustEstimationDownWeightsTheWholeVector) {
+  const Network n = MakeNetwork();
+  TestProject project;
+  std::mt19937 rng(3);
+  const int bad = 7;
+  project.WriteLines("LOTA.EIN", ControlFile(n, rng, true, 0, false, 5.0, bad, {0.05, 0.0, 0.0}));
+  ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
+  const std::string protocol = project.ReadBytes("ITERPROT.LST");
+  const auto [a, b] = Lines()[bad];
+  for (const char* axis : {"vX=", "vY=", "vZ="}) {
+    EXPECT_NE(protocol.find(" RV   8 " + Num(Name(a)) + Num(Name(b)) + axis), std::string::npos) << axis << protocol;
+  }
+  const std::string factors = project.ReadBytes("PFAKT");
+  ASSERT_GE(factors.size(), 6u * 3u * (bad + 1));
+  for (int c = 0; c < 3; ++c) {
+    const double factor = DecodeReal48(reinterpret_cast<const std::uint8_t*>(factors.data()) + 6 * (3 * bad + c));
+    EXPECT_LT(factor, 0.99) << c;  // exp(−|v|/T) for each of the three
+  }
+  const auto lines = project.ReadLines("LOTA.NDA");
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind("   8 " + Num(Name(a)) + Num(Name(b)), 0) == 0;
+  });
+  ASSERT_TRUE(first != lines.end() && lines.end() - first >= 3);
+  EXPECT_NE(first->find(" <--"), std::string::npos) << *first;
+  EXPECT_EQ(first->find("grober"), std::string::npos) << *first;
+  EXPECT_NE((first + 1)->find(" <-- grober Fehler!"), std::string::npos) << *(first + 1);
+  EXPECT_NE((first + 2)->find(" <--"), std::string::npos) << *(first + 2);
+  EXPECT_EQ((first + 2)->find("grober"), std::string::npos) << *(first + 2);
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "Robuste Schätzung Raumvektoren Seite   1") != lines.end());
 }
 
 // An error of the size of the session's limit vector is found with about the power Beta0 (80 %):

@@ -46,6 +46,11 @@ struct SessionFigures {
 // these are the figures of a single observation: r = p·σv², EF = sqrt(δ0·(1 − r)/r).
 SessionFigures ComputeSessionFigures(const SessionFiguresInput& in);
 
+// Robust estimation judges a session's components as uncorrelated, with the weights p the solver
+// used and its σv²: P = diag(p), R = diag(p_k·σv²_k) (the redundancy numbers, as in the other
+// modes) and QLL = diag(1/p_k − σv²_k) (the cofactors of the adjusted observations).
+void SetRobustSessionMatrices(const Eigen::VectorXd& p, const Eigen::VectorXd& sigma_v2, SessionFiguresInput& in);
+
 // The largest eigenvalue of a square matrix of order 2 … 50 by power iteration from the start
 // vector of equal components 1/sqrt(n), at most 200 rounds, ending when the change falls below
 // 2⁻³²·λ; the eigenvector comes back negated. Other orders give λ = 0 and an empty vector.
