@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <map>
 #include <random>
 #include <string>
@@ -106,8 +108,9 @@ class GpsPoints : public ::testing::Test {
                   " 1 1");
     }
     bool first = true;
-    for (int i : gps) {
-      const auto& p = xyz_[static_cast<std::size_t>(i)];
+    for (std::size_t k = 0; k < gps.size(); ++k) {
+      const int i = gps[k];
+      const CartesianPoint p = measure_ ? measure_(k, xyz_[static_cast<std::size_t>(i)]) : xyz_[static_cast<std::size_t>(i)];
       c.push_back("$KV " + Name(i) + " 0 " + PasStr(p.x + Noise(0.005), 0, 4) + " " + PasStr(p.y + Noise(0.005), 0, 4) +
                   " " + PasStr(p.z + Noise(0.005) + (first ? gross : 0.0), 0, 4) +
                   " 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 GNSS");
@@ -147,10 +150,17 @@ class GpsPoints : public ::testing::Test {
       }
     }
     bool first = true;
+    // The measured coordinates carry the four parameters: measured = point + (tx, ty) +
+    // [[a, −o], [o, a]]·measured with 1 + a = (1 + m)·cos α, o = (1 + m)·sin α, solved for them.
+    const auto& [tx, ty, m, alpha] = four_;
+    const double a = (1.0 + m) * std::cos(alpha) - 1.0, o = (1.0 + m) * std::sin(alpha);
+    const double det = (1.0 - a) * (1.0 - a) + o * o;
     for (int i : gps) {
       const auto k = static_cast<std::size_t>(i);
-      c.push_back("$GV " + Name(i) + " 0 " + PasStr(y_[k] + 100.0 + Noise(0.005) + (first ? gross : 0.0), 0, 4) + " " +
-                  PasStr(x_[k] - 200.0 + Noise(0.005), 0, 4) + " 0 0 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 Start");
+      const double bx = x_[k] + tx, by = y_[k] + ty;
+      const double mx = ((1.0 - a) * bx - o * by) / det, my = (o * bx + (1.0 - a) * by) / det;
+      c.push_back("$GV " + Name(i) + " 0 " + PasStr(my + Noise(0.005) + (first ? gross : 0.0), 0, 4) + " " +
+                  PasStr(mx + Noise(0.005), 0, 4) + " 0 0 0.005 1 0 0 1 0 1 1 12.03.2001 14:30 Start");
       first = false;
     }
     c.push_back("$$$");
@@ -158,6 +168,10 @@ class GpsPoints : public ::testing::Test {
   }
   std::vector<CartesianPoint> xyz_;
   std::vector<double> y_, x_;
+  // The four parameters of the start system: shifts tx (northing), ty (easting), scale m, rotation.
+  std::array<double, 4> four_ = {-200.0, 100.0, 0.0, 0.0};
+  // When set: the measured coordinates of the k-th "$KV" record from the point's true ones.
+  std::function<CartesianPoint(std::size_t, const CartesianPoint&)> measure_;
 };
 
 // The point lines: the first line of a point starts with its running number and name.
@@ -335,6 +349,111 @@ TEST_F(GpsPoints, TwoPointGroupsHaveTheirOwnStatisticsLines) {
   }
 }
 
+// Seven parameters of a point group: shifts (m), rotations (radians), scale (factor − 1).
+struct Seven {
+  double tx, ty, tz, rx, ry, rz, m;
+  double at(int j) const { return std::array<double, 7>{tx, ty, tz, rx, ry, rz, m}[static_cast<std::size_t>(j)]; }
+};
+
+// The measured coordinates X of a point P that the group's parameters carry onto it:
+// P = T + (1 + m)·M·X with M = [[1, RZ, −RY], [−RZ, 1, RX], [RY, −RX, 1]], solved for X.
+CartesianPoint Untransform(const Seven& t, const CartesianPoint& p) {
+  const double a[3][3] = {{1.0, t.rz, -t.ry}, {-t.rz, 1.0, t.rx}, {t.ry, -t.rx, 1.0}};
+  const double b[3] = {(p.x - t.tx) / (1.0 + t.m), (p.y - t.ty) / (1.0 + t.m), (p.z - t.tz) / (1.0 + t.m)};
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  double x[3];
+  for (int c = 0; c < 3; ++c) {  // Cramer's rule
+    double m[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] = j == c ? b[i] : a[i][j];
+    }
+    x[c] = det(m) / det(a);
+  }
+  return {x[0], x[1], x[2]};
+}
+
+// One parameter line of the statistics sheet: value, mean error, group, marks.
+struct ParameterLine {
+  std::string name;
+  double value = 0, mean_error = 0;
+  int group = -1;
+  std::string marks;
+};
+std::vector<ParameterLine> PointGroupParameterLines(const TestProject& project) {
+  static const std::regex line(R"(^(TX|TY|TZ|RX|RY|RZ|dM) {38}:\s*(-?[0-9.]+)\S*\s*\S*\s*\+-\s*([0-9.]+)\S*\s*\S*\s+([0-9])((?: [+-])+)$)");
+  std::vector<ParameterLine> out;
+  for (const auto& text : project.ReadLines("LOTA.NDA")) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    out.push_back({m[1], std::stod(m[2]), std::stod(m[3]), std::stoi(m[4]), m[5]});
+  }
+  return out;
+}
+
+TEST_F(GpsPoints, PointGroupParametersAreRecoveredAndTestedAgainstEachOther) {
+  // Two groups of six points each, their WGS84 coordinates made from the true ones with a datum
+  // shift of hundreds of metres, rotations of arc seconds (none about Y) and a scale of ppm; the
+  // groups differ only in the rotation about X. On a network of 1.2 km the shifts and rotations
+  // are strongly correlated, so each estimate is checked against the truth with its own listed
+  // mean error, and a mark is expected only where the truth lies far from the test's limit.
+  constexpr double kArcSecond = 1.0 / 206264.80624709636;
+  const Seven truth[2] = {{-580.0, -95.0, -410.0, 12.0 * kArcSecond, 0.0, 15.0 * kArcSecond, 9.0e-6},
+                          {-580.0, -95.0, -410.0, 20.0 * kArcSecond, 0.0, 15.0 * kArcSecond, 9.0e-6}};
+  const std::vector<int> gps = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14};
+  measure_ = [&](std::size_t k, const CartesianPoint& p) { return Untransform(truth[k < 6 ? 0 : 1], p); };
+  auto control = Network(gps);
+  std::size_t kv = 0;
+  for (std::size_t i = 0; i < control.size(); ++i) {
+    if (control[i].rfind("$KV", 0) == 0 && ++kv == 7) {
+      control.insert(control.begin() + static_cast<std::ptrdiff_t>(i), "$WG 1");
+      break;
+    }
+  }
+  TestProject project;
+  project.WriteLines("LOTA.EIN", control);
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const auto lines = PointGroupParameterLines(project);
+  ASSERT_EQ(lines.size(), 14u) << project.ReadBytes("LOTA.NDA");
+  const char* names[7] = {"TX", "TY", "TZ", "RX", "RY", "RZ", "dM"};
+  // Listed units: m, arc seconds, gon for RZ, ppm.
+  const double unit[7] = {1.0, 1.0, 1.0, 206264.80624709636, 206264.80624709636, 63.66197723675813, 1e6};
+  for (int g = 0; g < 2; ++g) {
+    const int other = 1 - g;
+    for (int j = 0; j < 7; ++j) {
+      const ParameterLine& p = lines[static_cast<std::size_t>(7 * g + j)];
+      SCOPED_TRACE(std::string(names[j]) + " of group " + std::to_string(g));
+      ASSERT_EQ(p.name, names[j]);
+      EXPECT_EQ(p.group, g);
+      ASSERT_EQ(p.marks.size(), 4u);
+      const double expected = truth[g].at(j) * unit[j];
+      EXPECT_GT(p.mean_error, 0.0);
+      EXPECT_LT(std::fabs(p.value - expected), 3.5 * p.mean_error + 1e-4) << p.value << " against " << expected;
+      // The own group's mark: a parameter of many mean errors is significant, RY of 0 is not.
+      const char own = p.marks[static_cast<std::size_t>(2 * g + 1)];
+      if (std::fabs(expected) > 6.0 * p.mean_error) EXPECT_EQ(own, '+');
+      if (j == 4) EXPECT_EQ(own, '-');
+      // Against the other group: RX differs by 8″ (about six mean errors of the difference), the
+      // scale not at all.
+      const char against = p.marks[static_cast<std::size_t>(2 * other + 1)];
+      if (j == 3) EXPECT_EQ(against, '+');
+      if (j == 6) EXPECT_EQ(against, '-');
+    }
+  }
+  // Whatever the spread of the single parameters, the points they transform lie on their grid
+  // positions.
+  std::vector<tables::WgsPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
+    EXPECT_NEAR(rows[k].X, x_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
+  }
+}
+
 TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
   // Z observed 10 cm too large: the residual of Z is negative, the point is a gross error, and
   // the presumed error turned into north and up points the way of the error (Z leans north at
@@ -464,6 +583,35 @@ TEST_F(GpsPoints, StartSystemPointsFindTheirGridPositionAndAGrossError) {
     ASSERT_TRUE(sheet.count("Redundanz GPS-Punkte Gruppe  0"));
     EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
     EXPECT_EQ(sheet.count("Importierte GPS-Punkte"), 0u);  // a line of type 3 only
+  }
+}
+
+TEST_F(GpsPoints, StartSystemParametersAreRecovered) {
+  // A start system turned by 3″ and scaled by 12 ppm against the grid besides its shifts.
+  const std::vector<int> gps = {1, 2, 4, 6, 7, 8, 9, 11, 13, 14};
+  four_ = {-200.0, 100.0, 12e-6, 3.0 / 206264.80624709636};
+  TestProject project;
+  project.WriteLines("LOTA.EIN", PositionNetwork(gps, 0.0));
+  ASSERT_TRUE(Chain(project)) << project.ReadBytes("LOTA.NDA");
+  const auto lines = PointGroupParameterLines(project);
+  ASSERT_EQ(lines.size(), 4u) << project.ReadBytes("LOTA.NDA");
+  const char* names[4] = {"TX", "TY", "RZ", "dM"};
+  const double expected[4] = {four_[0], four_[1], four_[3] * 63.66197723675813, four_[2] * 1e6};
+  for (std::size_t j = 0; j < 4; ++j) {
+    SCOPED_TRACE(names[j]);
+    EXPECT_EQ(lines[j].name, names[j]);
+    EXPECT_GT(lines[j].mean_error, 0.0);
+    EXPECT_LT(std::fabs(lines[j].value - expected[j]), 3.5 * lines[j].mean_error + 1e-4)
+        << lines[j].value << " +- " << lines[j].mean_error << " against " << expected[j];
+    if (std::fabs(expected[j]) > 6.0 * lines[j].mean_error) EXPECT_EQ(lines[j].marks, " +");
+  }
+  std::vector<tables::StartSystemPointRow> rows;
+  std::string error;
+  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+  ASSERT_EQ(rows.size(), gps.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
+    EXPECT_NEAR(rows[k].X, x_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
   }
 }
 
