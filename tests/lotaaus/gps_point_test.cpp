@@ -166,6 +166,19 @@ class GpsPoints : public ::testing::Test {
     c.push_back("$$$");
     return c;
   }
+  // The table rows of the points place them, transformed with their group's parameters, within
+  // `tolerance` of their true grid positions.
+  template <class Row>
+  void ExpectOnTheirGridPositions(const TestProject& project, const std::vector<int>& gps, double tolerance) {
+    std::vector<Row> rows;
+    std::string error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+    ASSERT_EQ(rows.size(), gps.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], tolerance) << rows[k].PKT;
+      EXPECT_NEAR(rows[k].X, x_[static_cast<std::size_t>(gps[k])], tolerance) << rows[k].PKT;
+    }
+  }
   std::vector<CartesianPoint> xyz_;
   std::vector<double> y_, x_;
   // The four parameters of the start system: shifts tx (northing), ty (easting), scale m, rotation.
@@ -340,13 +353,7 @@ TEST_F(GpsPoints, TwoPointGroupsHaveTheirOwnStatisticsLines) {
   EXPECT_NEAR(sheet.at("Summe Teilredundanzen"), sheet.at("Redundanz"), 0.01);
   EXPECT_NEAR(sheet.at("Summe PVV aus Fehlergleichungen"), sheet.at("Summe PVV (Kontrolle)"),
               1e-3 * sheet.at("Summe PVV (Kontrolle)") + 1e-4);
-  std::vector<tables::WgsPointRow> rows;
-  std::string error;
-  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
-  ASSERT_EQ(rows.size(), gps.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.05) << rows[k].PKT;
-  }
+  ExpectOnTheirGridPositions<tables::WgsPointRow>(project, gps, 0.05);
 }
 
 // Seven parameters of a point group: shifts (m), rotations (radians), scale (factor − 1).
@@ -444,14 +451,7 @@ TEST_F(GpsPoints, PointGroupParametersAreRecoveredAndTestedAgainstEachOther) {
   }
   // Whatever the spread of the single parameters, the points they transform lie on their grid
   // positions.
-  std::vector<tables::WgsPointRow> rows;
-  std::string error;
-  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
-  ASSERT_EQ(rows.size(), gps.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
-    EXPECT_NEAR(rows[k].X, x_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
-  }
+  ExpectOnTheirGridPositions<tables::WgsPointRow>(project, gps, 0.03);
 }
 
 TEST_F(GpsPoints, WgsPointWithAGrossErrorInZ) {
@@ -605,14 +605,7 @@ TEST_F(GpsPoints, StartSystemParametersAreRecovered) {
         << lines[j].value << " +- " << lines[j].mean_error << " against " << expected[j];
     if (std::fabs(expected[j]) > 6.0 * lines[j].mean_error) EXPECT_EQ(lines[j].marks, " +");
   }
-  std::vector<tables::StartSystemPointRow> rows;
-  std::string error;
-  ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
-  ASSERT_EQ(rows.size(), gps.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    EXPECT_NEAR(rows[k].Y, y_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
-    EXPECT_NEAR(rows[k].X, x_[static_cast<std::size_t>(gps[k])], 0.03) << rows[k].PKT;
-  }
+  ExpectOnTheirGridPositions<tables::StartSystemPointRow>(project, gps, 0.03);
 }
 
 }  // namespace
