@@ -303,6 +303,87 @@ TEST(GpsSessionChain, SessionTestValuesFollowTheFDistribution) {
   EXPECT_LT(rejected, expected + 4.0 * sd) << rejected << " of " << tests;
 }
 
+// Sessions of three vectors with their full covariance, measured with 0.1 mm of noise against an
+// a-priori 3 mm, and 10 m of error in one vector: the session headings, three lines and an empty
+// line per vector, the session's test value on the Y line of each of its vectors (" >=1E05" for
+// the wrong one, whose maximum shows as "  >=  1E08"), and one GPSTABLE row per vector in mm
+// with the session's values.
+TEST(GpsSessionChain, SessionsOfThreeVectorsInTheListingAndTheTable) {
+  const Network n = MakeNetwork();
+  std::mt19937 rng(11);
+  std::normal_distribution<double> noise(0.0, 0.0001);
+  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 1 1 0", "$EL 6 50.0", "$GW 1 1 1 5 1 1 1 80 0.001 5"};
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const auto& t = n.xyz[static_cast<std::size_t>(i)];
+    const double off = Corner(i) ? 0.0 : 0.05;
+    c.push_back(std::string(Corner(i) ? "$FP " : "$NP ") + Num(Name(i)) + "0 " + PasStr(t[0] + off, 0, 4) + " " +
+                PasStr(t[1] - off, 0, 4) + " " + PasStr(t[2] + off, 0, 4) + " 0 0 0");
+  }
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size() % 3, 0u);
+  const int sessions = static_cast<int>(lines.size() / 3), bad = 3;
+  for (int sn = 0; sn < sessions; ++sn) {
+    c.push_back("$SH " + std::to_string(sn + 1) + " 3 Block");
+    for (int k = 0; k < 3; ++k) {
+      const auto [a, b] = lines[static_cast<std::size_t>(3 * sn + k)];
+      const auto& p = n.xyz[static_cast<std::size_t>(a)];
+      const auto& q = n.xyz[static_cast<std::size_t>(b)];
+      const double error = sn == bad && k == 1 ? 10.0 : 0.0;
+      c.push_back("$SV " + std::to_string(10 * (sn + 1) + k + 1) + " 0 " + Name(a) + " " + Name(b) + " 0 0 " +
+                  PasStr(q[0] - p[0] + noise(rng) + error, 0, 6) + " " + PasStr(q[1] - p[1] + noise(rng), 0, 6) + " " +
+                  PasStr(q[2] - p[2] + noise(rng), 0, 6) + " 0.003 1 0.003 1 0.003 1");
+    }
+    for (int r = 0; r < 9; ++r) {  // the lower triangle, kQ on the diagonal blocks
+      std::string row = "$SQ 0 " + std::to_string(r + 1);
+      for (int col = 0; col <= r; ++col) {
+        const double q = r / 3 == col / 3 ? kQ[static_cast<std::size_t>(r % 3)][static_cast<std::size_t>(col % 3)] : 0.0;
+        row += " " + PasStr(q, 0, 6);
+      }
+      c.push_back(row);
+    }
+  }
+  c.push_back("$$$");
+  TestProject project;
+  project.WriteLines("LOTA.EIN", c);
+  ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
+
+  const auto listing = project.ReadLines("LOTA.NDA");
+  const auto rows = GpsRows(project);
+  ASSERT_EQ(rows.size(), lines.size());
+  // A sheet may break between the vectors of a session, never inside a vector.
+  for (int sn = 0; sn < sessions; ++sn) {
+    SCOPED_TRACE("session " + std::to_string(sn + 1));
+    std::string first_tg;
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t vector = static_cast<std::size_t>(3 * sn + k);
+      const auto [a, b] = lines[vector];
+      const std::string lead = PasStr(static_cast<long long>(vector + 1), 4) + " " + Num(Name(a)) + Num(Name(b));
+      const auto it = std::find_if(listing.begin(), listing.end(),
+                                   [&](const std::string& line) { return line.rfind(lead, 0) == 0; });
+      ASSERT_TRUE(it != listing.end() && it != listing.begin() && listing.end() - it > 3) << lead;
+      if (k == 0) EXPECT_EQ(*(it - 1), "     Session" + PasStr(static_cast<long long>(sn + 1), 4) + "-1 Block");
+      EXPECT_TRUE((it + 3)->empty());
+      // The test value: on the Y line only, the same for the three vectors.
+      const std::string tg = (it + 1)->substr(62, 7);
+      EXPECT_EQ(it->substr(62, 7), std::string(7, ' '));
+      EXPECT_EQ((it + 2)->substr(62, 7), std::string(7, ' '));
+      if (k == 0) first_tg = tg;
+      EXPECT_EQ(tg, first_tg);
+      if (sn == bad) EXPECT_EQ(tg, " >=1E05");
+      // The table in mm; VX as listed in m.
+      const auto& row = rows[vector];
+      EXPECT_EQ(row.P1, Name(a));
+      EXPECT_NEAR(row.VX, 1000.0 * std::stod(it->substr(46, 8)), 0.5001);
+      EXPECT_EQ(row.TG, rows[static_cast<std::size_t>(3 * sn)].TG);
+      EXPECT_EQ(row.FF, sn == bad);
+    }
+  }
+  EXPECT_GE(rows[3 * bad].TG, 1e8);
+  // The maximum names the last of the session's equal values.
+  EXPECT_TRUE(std::find(listing.begin(), listing.end(),
+                        "Max TG      " + PasStr(static_cast<long long>(3 * bad + 3), 4) + "  >=  1E08") != listing.end());
+}
+
 // A gross error of several times the limit in one component is found: its session is the one
 // with the largest test value and it is marked as a gross error.
 TEST(GpsSessionChain, GrossErrorInOneComponentIsFound) {
