@@ -187,12 +187,6 @@ void Summary(Context& ctx, bool grid, int group) {
   if (s.gross_errors > 0) l.Line(std::to_string(s.gross_errors) + " grobe(r) Fehler");
 }
 
-void AppendRow(Context& ctx, const auto& row) {
-  if (!ctx.write_rows) return;
-  std::string error;
-  if (!ctx.tables.Append(row, error)) ctx.Error("FEHLER: " + error);
-}
-
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // East, north and up at (B, L) in degrees, as rows of the rotation from earth-centred components.
@@ -383,8 +377,8 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
   }
   l.Line();
 
-  if (grid) {
-    tables::StartSystemPointRow t;
+  // The figures of the easting and northing, the same in both tables; the rest per variant.
+  auto plane = [&](auto& t) {
     t.ID = s.running;
     t.PKT = r.number;
     t.NIV = r.level;
@@ -401,8 +395,6 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
     t.GRZWX = f.grzw[1] * 1000.0;
     t.EGRZWY = f.egw[0] * 1000.0;
     t.EGRZWX = f.egw[1] * 1000.0;
-    t.EFY = c[1].x.ef;
-    t.EFX = c[0].x.ef;
     t.GFY = f.gf[0] * 1000.0;
     t.GFX = f.gf[1] * 1000.0;
     t.NMFY = f.mf_after[0] * 1000.0;
@@ -413,39 +405,26 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
     t.EVY = c[1].x.r * 100.0;
     if (!tables::IsoDateTimeFromWords(r.day, r.time, t.Zeit)) t.Zeit.clear();
     t.FF = any_gross || down_weighted;
-    AppendRow(ctx, t);
+  };
+  if (grid) {
+    tables::StartSystemPointRow t;
+    plane(t);
+    t.EFY = c[1].x.ef;
+    t.EFX = c[0].x.ef;
+    ctx.StoreRow(t);
   } else {
     tables::WgsPointRow t;
-    t.ID = s.running;
-    t.PKT = r.number;
-    t.NIV = r.level;
-    t.Y = target[0];
-    t.X = target[1];
+    plane(t);
     t.H = target[2];
-    t.vY = f.v[0] * 1000.0;
-    t.vX = f.v[1] * 1000.0;
     t.vH = f.v[2] * 1000.0;
-    t.vP = std::hypot(f.v[0], f.v[1]) * 1000.0;
-    t.EPY = f.ep[0] * 1000.0;
-    t.EPX = f.ep[1] * 1000.0;
     t.EPH = f.ep[2] * 1000.0;
-    t.VMFY = f.mf_before[0] * 1000.0;
-    t.VMFX = f.mf_before[1] * 1000.0;
     t.VMFH = f.mf_before[2] * 1000.0;
-    t.GRZWY = f.grzw[0] * 1000.0;
-    t.GRZWX = f.grzw[1] * 1000.0;
     t.GRZWH = f.grzw[2] * 1000.0;
-    t.EGRZWY = f.egw[0] * 1000.0;
-    t.EGRZWX = f.egw[1] * 1000.0;
     t.EGRZWH = f.egw[2] * 1000.0;
     t.EFY = c[0].x.ef;
     t.EFX = c[1].x.ef;
     t.EFH = c[2].x.ef;
-    t.GFY = f.gf[0] * 1000.0;
-    t.GFX = f.gf[1] * 1000.0;
     t.GFH = f.gf[2] * 1000.0;
-    t.NMFY = f.mf_after[0] * 1000.0;
-    t.NMFX = f.mf_after[1] * 1000.0;
     t.NMFH = f.mf_after[2] * 1000.0;
     t.X_GPS = r.c[0];
     t.Y_GPS = r.c[1];
@@ -453,15 +432,9 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
     t.vX_GPS = c[0].v * 1000.0;
     t.vY_GPS = c[1].v * 1000.0;
     t.vZ_GPS = c[2].v * 1000.0;
-    t.TGX = c[0].x.tg;
-    t.TGY = c[1].x.tg;
     t.TGZ = c[2].x.tg;
-    t.EVX = c[0].x.r * 100.0;
-    t.EVY = c[1].x.r * 100.0;
     t.EVZ = c[2].x.r * 100.0;
-    if (!tables::IsoDateTimeFromWords(r.day, r.time, t.Zeit)) t.Zeit.clear();
-    t.FF = any_gross || down_weighted;
-    AppendRow(ctx, t);
+    ctx.StoreRow(t);
   }
   Summary(ctx, grid, group);
 }

@@ -176,12 +176,6 @@ void GpsSummary(Context& ctx) {
   if (s.gross_errors > 0) l.Line(std::to_string(s.gross_errors) + " grobe(r) Fehler");
 }
 
-void AppendGpsRow(Context& ctx, const tables::GpsVectorRow& row) {
-  if (!ctx.write_rows) return;
-  std::string error;
-  if (!ctx.tables.Append(row, error)) ctx.Error("FEHLER: " + error);
-}
-
 // RED and QLL of the next session; false (and the run's error) when the files run short.
 bool NextSessionMatrices(Context& ctx, int m, Eigen::MatrixXd& red, Eigen::MatrixXd& qll) {
   auto& g = ctx.gps;
@@ -467,7 +461,7 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
     g.vl.Update(std::fabs(shown[0]), st.running);
     g.vq.Update(std::fabs(shown[1]), st.running);
     g.vh.Update(std::fabs(shown[2]), st.running);
-    AppendGpsRow(ctx, t);
+    ctx.StoreRow(t);
     GpsSummary(ctx);
   }
 }

@@ -212,12 +212,6 @@ std::string LengthFigureColumns(Context& ctx, KindStatistics& s, RowResult& row,
                {max_v, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
 }
 
-void AppendRow(Context& ctx, auto&& row) {
-  if (!ctx.write_rows) return;
-  std::string error;
-  if (!ctx.tables.Append(row, error)) ctx.Error("FEHLER: " + error);
-}
-
 // The running sums of a kind after an observation that robust estimation took out.
 void AccountDownWeighted(KindStatistics& s, const RowResult& row, double v) {
   ++s.gross_errors;
@@ -320,7 +314,7 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
     FillFigures(t, t.EP, row, x.ep * 1000.0, x.egp * 1000.0);
   }
   ctx.listing.Line(line);
-  AppendRow(ctx, t);
+  ctx.StoreRow(t);
   Summary(ctx, s, Kind::kDistance);
 }
 
@@ -383,7 +377,7 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
     FillFigures(t, t.EP, row, ep_m * 1000.0, egp_m * 1000.0);
   }
   ctx.listing.Line(line);
-  AppendRow(ctx, t);
+  ctx.StoreRow(t);
   Summary(ctx, s, Kind::kDirection);
 }
 
@@ -430,7 +424,7 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
   }
   if (fictitious) line += " fingiert";
   ctx.listing.Line(line);
-  AppendRow(ctx, t);
+  ctx.StoreRow(t);
   Summary(ctx, s, Kind::kHeight);
 }
 

@@ -274,10 +274,7 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
                PasStr(h.height[static_cast<std::size_t>(e)], 10, 3));
       }
     }
-    if (ctx.write_rows) {
-      std::string error;
-      if (!ctx.tables.Append(row, error)) ctx.Error("FEHLER: " + error);
-    }
+    ctx.StoreRow(row);
   }
 
   // Summary.

@@ -173,6 +173,14 @@ struct Context {
     if (!listing.IsOpen()) listing.Append(listing_path);
   }
   void ReportOpenFailure(std::string_view name, int errno_value);
+  // One row of a result table, stored only by the run that fills the tables; a failure is
+  // reported in the listing.
+  template <class Row>
+  void StoreRow(const Row& row) {
+    if (!write_rows) return;
+    std::string message;
+    if (!tables.Append(row, message)) Error("FEHLER: " + message);
+  }
 };
 
 }  // namespace lota::aus
