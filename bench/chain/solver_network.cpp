@@ -20,7 +20,7 @@
 
 #include <Eigen/Dense>
 
-#include "common/solver_files.h"
+#include "records/solver_files.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "common/ellipsoid.h"
-#include "common/geocentric.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/geocentric.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace {
 

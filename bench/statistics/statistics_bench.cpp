@@ -1,7 +1,7 @@
 // Quantiles per second for the arguments the postprocessor uses: the t test comparison value,
 // δ0 of single observations, the F quantile of GPS vectors and sessions and their δ0.
 // items_per_second is the number of quantiles (secant searches) per second.
-#include "common/statistics.h"
+#include "statistics/statistics.h"
 
 #include <array>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "common/solver_files.h"
+#include "records/solver_files.h"
 
 namespace lota::chain {
 

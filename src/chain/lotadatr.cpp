@@ -10,12 +10,12 @@
 #include <Eigen/Dense>
 
 #include "chain/datum_transfer.h"
-#include "common/file_names.h"
-#include "common/number_format.h"
-#include "common/run_clock.h"
-#include "common/solver_files.h"
-#include "common/text_file.h"
-#include "common/version.h"
+#include "text/file_names.h"
+#include "text/number_format.h"
+#include "text/run_clock.h"
+#include "records/solver_files.h"
+#include "text/text_file.h"
+#include "text/version.h"
 
 namespace lota::chain {
 

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "common/control_record.h"
-#include "common/file_names.h"
-#include "common/solver_files.h"
-#include "common/text_file.h"
+#include "records/control_record.h"
+#include "text/file_names.h"
+#include "records/solver_files.h"
+#include "text/text_file.h"
 
 namespace lota::chain {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "common/height_surface_library.h"
+#include "geoid/height_surface_library.h"
 #include "dfhbf/height_grid.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "common/encoding.h"
-#include "common/number_format.h"
-#include "common/statistics.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
+#include "statistics/statistics.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
 

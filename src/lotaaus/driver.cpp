@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "common/file_names.h"
-#include "common/text_file.h"
-#include "common/version.h"
+#include "text/file_names.h"
+#include "text/text_file.h"
+#include "text/version.h"
 
 namespace lota::aus {
 

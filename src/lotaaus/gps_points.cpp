@@ -7,11 +7,11 @@
 #include <array>
 #include <cmath>
 
-#include "common/encoding.h"
-#include "common/geocentric.h"
-#include "common/number_format.h"
-#include "common/text_file.h"
-#include "common/transverse_mercator.h"
+#include "text/encoding.h"
+#include "geodesy/geocentric.h"
+#include "text/number_format.h"
+#include "text/text_file.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaaus/observation_sections.h"
 #include "lotaaus/reliability.h"
 

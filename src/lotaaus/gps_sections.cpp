@@ -7,12 +7,12 @@
 
 #include <Eigen/Dense>
 
-#include "common/encoding.h"
-#include "common/geocentric.h"
-#include "common/number_format.h"
-#include "common/statistics.h"
-#include "common/text_file.h"
-#include "common/transverse_mercator.h"
+#include "text/encoding.h"
+#include "geodesy/geocentric.h"
+#include "text/number_format.h"
+#include "statistics/statistics.h"
+#include "text/text_file.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaaus/gps_figures.h"
 #include "lotaaus/observation_sections.h"
 #include "lotaaus/reliability.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/encoding.h"
-#include "common/number_format.h"
-#include "common/real48.h"
-#include "common/text_file.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
+#include "text/real48.h"
+#include "text/text_file.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
 #include "lotaaus/points.h"

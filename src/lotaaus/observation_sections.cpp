@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "common/accuracy_models.h"
-#include "common/encoding.h"
-#include "common/grid_reductions.h"
-#include "common/number_format.h"
-#include "common/statistics.h"
-#include "common/text_file.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/accuracy_models.h"
+#include "text/encoding.h"
+#include "geodesy/grid_reductions.h"
+#include "text/number_format.h"
+#include "statistics/statistics.h"
+#include "text/text_file.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaaus/reliability.h"
 
 namespace lota::aus {

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "common/angle_format.h"
-#include "common/encoding.h"
-#include "common/number_format.h"
-#include "common/text_file.h"
+#include "text/angle_format.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
+#include "text/text_file.h"
 #include "lotaaus/driver.h"
 
 namespace lota::aus {

@@ -7,10 +7,10 @@
 
 #include <Eigen/Eigenvalues>
 
-#include "common/angle_format.h"
-#include "common/encoding.h"
-#include "common/number_format.h"
-#include "common/text_file.h"
+#include "text/angle_format.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
+#include "text/text_file.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
 

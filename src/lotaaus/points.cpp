@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/ellipsoid.h"
-#include "common/encoding.h"
-#include "common/text_file.h"
+#include "geodesy/ellipsoid.h"
+#include "text/encoding.h"
+#include "text/text_file.h"
 
 namespace lota::aus {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/encoding.h"
-#include "common/file_names.h"
-#include "common/gps_records.h"
-#include "common/observation_records.h"
-#include "common/parameter_records.h"
+#include "text/encoding.h"
+#include "text/file_names.h"
+#include "records/gps_records.h"
+#include "records/observation_records.h"
+#include "records/parameter_records.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
 #include "lotaaus/points.h"

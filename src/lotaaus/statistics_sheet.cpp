@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "common/encoding.h"
-#include "common/number_format.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
 

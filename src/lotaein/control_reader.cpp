@@ -3,11 +3,11 @@
 
 #include <cerrno>
 
-#include "common/encoding.h"
-#include "common/observation_records.h"
-#include "common/file_names.h"
-#include "common/number_format.h"
-#include "common/real48.h"
+#include "text/encoding.h"
+#include "records/observation_records.h"
+#include "text/file_names.h"
+#include "text/number_format.h"
+#include "text/real48.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "common/file_names.h"
-#include "common/version.h"
+#include "text/file_names.h"
+#include "text/version.h"
 #include "lotaein/control_reader.h"
 #include "lotaein/gps_reader.h"
 #include "lotaein/record_readers.h"

@@ -7,11 +7,11 @@
 
 #include <Eigen/Dense>
 
-#include "common/encoding.h"
-#include "common/gps_records.h"
-#include "common/helmert.h"
-#include "common/number_format.h"
-#include "common/transverse_mercator.h"
+#include "text/encoding.h"
+#include "records/gps_records.h"
+#include "geodesy/helmert.h"
+#include "text/number_format.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/solver_input.h"
 #include "lotaein/undulations.h"

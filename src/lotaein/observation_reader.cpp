@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
-#include "common/accuracy_models.h"
-#include "common/encoding.h"
-#include "common/ellipsoidal_inverse.h"
-#include "common/grid_reductions.h"
-#include "common/number_format.h"
-#include "common/observation_records.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/accuracy_models.h"
+#include "text/encoding.h"
+#include "geodesy/ellipsoidal_inverse.h"
+#include "geodesy/grid_reductions.h"
+#include "text/number_format.h"
+#include "records/observation_records.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/solver_input.h"
 

@@ -1,9 +1,9 @@
 // The listing lines of the parameter records (the parsing is shared with the postprocessor).
 #include <string>
 
-#include "common/encoding.h"
-#include "common/number_format.h"
-#include "common/parameter_records.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
+#include "records/parameter_records.h"
 #include "lotaein/control_reader.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "common/angle_format.h"
-#include "common/encoding.h"
-#include "common/geocentric.h"
-#include "common/number_format.h"
-#include "common/transverse_mercator.h"
+#include "text/angle_format.h"
+#include "text/encoding.h"
+#include "geodesy/geocentric.h"
+#include "text/number_format.h"
+#include "geodesy/transverse_mercator.h"
 #include "lotaein/undulations.h"
 
 namespace lota::ein {

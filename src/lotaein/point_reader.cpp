@@ -4,27 +4,16 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "common/encoding.h"
-#include "common/number_format.h"
+#include "text/encoding.h"
+#include "text/number_format.h"
 #include "lotaein/point_geodesy.h"
+#include "records/point_layout.h"
 #include "lotaein/record_readers.h"
 
 namespace lota::ein {
 namespace {
 
 using Result = FieldReader::Result;
-
-enum class Layout { kGrid, kGeographic, kCartesian };
-
-Layout LayoutOf(int network_type) {
-  switch (network_type) {
-    case kNetGeographic:
-    case kNetMixedGeographic: return Layout::kGeographic;
-    case kNetCartesian:
-    case kNetCartesianTrf: return Layout::kCartesian;
-    default: return Layout::kGrid;
-  }
-}
 
 bool HasUndulationColumn(int t) { return t == kNetMixedGrid || t == kNetMixedEllipsoidal; }
 
@@ -40,15 +29,15 @@ ListingSection MakePointSection(const RunParams& p) {
   const bool x_first = p.point_order == 1;
   const int t = p.network_type;
   switch (LayoutOf(t)) {
-    case Layout::kGeographic:
+    case PointLayout::kGeographic:
       s.heads = {" Nr. PUNKTNUMMER      NIV       B                L            Höhe       mB       mL       mH",
                  "                            (°  `  \")        (°  `  \")         (m)       (m)      (m)      (m)"};
       break;
-    case Layout::kCartesian:
+    case PointLayout::kCartesian:
       s.heads = {" Nr. PUNKTNUMMER      NIV        X             Y          Z          mX       mY       mH",
                  "                                (m)           (m)        (m)         (m)      (m)      (m)"};
       break;
-    case Layout::kGrid:
+    case PointLayout::kGrid:
       if (HasUndulationColumn(t)) {
         s.heads = {x_first ? " Nr. PUNKTNUMMER      NIV        x            y      Höhe    UND     mx      my     mH"
                            : " Nr. PUNKTNUMMER      NIV        y            x      Höhe    UND     my      mx     mH",
@@ -71,15 +60,15 @@ std::string PointLine(const RunParams& params, int running, const PunktTyp& p) {
   const int t = params.network_type;
   const bool x_first = params.point_order == 1;
   switch (LayoutOf(t)) {
-    case Layout::kGeographic:
+    case PointLayout::kGeographic:
       line += AngleListingText(p.Phi) + AngleListingText(p.Lam) + PasStr(p.Z, 10, 3) +
               PasStr(p.mX, 9, 3) + PasStr(p.my, 9, 3) + PasStr(p.mZ, 9, 3);
       break;
-    case Layout::kCartesian:
+    case PointLayout::kCartesian:
       line += PasStr(p.X, 12, 3) + PasStr(p.Y, 12, 3) + PasStr(p.Z, 12, 3) + PasStr(p.mX, 8, 3) +
               PasStr(p.my, 8, 3) + PasStr(p.mZ, 8, 3);
       break;
-    case Layout::kGrid: {
+    case PointLayout::kGrid: {
       const double first = x_first ? p.X : p.Y;
       const double second = x_first ? p.Y : p.X;
       const double m_first = x_first ? p.mX : p.my;
@@ -93,62 +82,6 @@ std::string PointLine(const RunParams& params, int running, const PunktTyp& p) {
     }
   }
   return line;
-}
-
-// Reads the fields of a point record after its number. False when one cannot be read.
-bool ReadPointFields(const RunParams& params, FieldReader& f, PunktTyp& p) {
-  bool ok = true;
-  auto real = [&](double& v) { ok = (f.Real(v) == Result::kOk) && ok; };
-  ok = f.Int(p.Niv) == Result::kOk;
-  switch (LayoutOf(params.network_type)) {
-    case Layout::kGrid:
-      if (params.point_order == 1) {
-        real(p.X);
-        real(p.Y);
-      } else {
-        real(p.Y);
-        real(p.X);
-      }
-      real(p.Z);
-      ok = (f.Int(p.UNDFLG) == Result::kOk) && ok;
-      real(p.UND);
-      if (params.point_order == 1) {
-        real(p.mX);
-        real(p.my);
-      } else {
-        real(p.my);
-        real(p.mX);
-      }
-      real(p.mZ);
-      break;
-    case Layout::kGeographic: {
-      double bd = 0, bm = 0, bs = 0, ld = 0, lm = 0, ls = 0;
-      real(bd);
-      real(bm);
-      real(bs);
-      real(ld);
-      real(lm);
-      real(ls);
-      p.Phi = bd + bm / 60.0 + bs / 3600.0;
-      p.Lam = ld + lm / 60.0 + ls / 3600.0;
-      real(p.Z);
-      ok = (f.Int(p.UNDFLG) == Result::kOk) && ok;
-      real(p.UND);
-      real(p.mX);  // mB
-      real(p.my);  // mL
-      real(p.mZ);
-      break;
-    }
-    case Layout::kCartesian:
-      real(p.X);
-      real(p.Y);
-      real(p.Z);
-      real(p.mX);
-      real(p.my);
-      real(p.mZ);
-      break;
-  }
-  return ok;
 }
 
 // Replaces zero standard deviations by those of "$MA" and "$MN" and applies PM0.
@@ -245,8 +178,8 @@ void ReadPointRecord(RunContext& ctx, int code, FieldReader& f) {
   p.Festpunkt = connection;
   p.FestpunktArt = connection ? KindOf(code) : N_P;
   if (!ok) {
-    const Layout layout = LayoutOf(params.network_type);
-    ctx.Error((layout == Layout::kGrid ? "FEHLER:Kann Punktwerte nich lesen bei "
+    const PointLayout layout = LayoutOf(params.network_type);
+    ctx.Error((layout == PointLayout::kGrid ? "FEHLER:Kann Punktwerte nich lesen bei "
                                        : "FEHLER:Kann Punktwerte nicht lesen bei ") + number);
     ctx.points.Add(std::move(p));
     return;

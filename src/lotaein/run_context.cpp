@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/file_names.h"
-#include "common/number_format.h"
+#include "text/file_names.h"
+#include "text/number_format.h"
 
 namespace lota::ein {
 

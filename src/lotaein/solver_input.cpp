@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/real48.h"
-#include "common/solver_files.h"
-#include "common/text_file.h"
+#include "text/real48.h"
+#include "records/solver_files.h"
+#include "text/text_file.h"
 
 namespace lota::ein {
 

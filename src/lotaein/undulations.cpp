@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "common/control_record.h"
-#include "common/encoding.h"
-#include "common/file_names.h"
-#include "common/geoid_datum.h"
-#include "common/geoid_interpolation.h"
-#include "common/text_file.h"
-#include "common/transverse_mercator.h"
+#include "records/control_record.h"
+#include "text/encoding.h"
+#include "text/file_names.h"
+#include "geoid/geoid_datum.h"
+#include "geoid/geoid_interpolation.h"
+#include "text/text_file.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota::ein {
 namespace {

@@ -9,15 +9,15 @@
 #include <numbers>
 #include <ostream>
 
-#include "common/angle_format.h"
-#include "common/ellipsoid.h"
-#include "common/ellipsoidal_inverse.h"
-#include "common/encoding.h"
-#include "common/geocentric.h"
-#include "common/helmert.h"
-#include "common/number_format.h"
-#include "common/transverse_mercator.h"
-#include "common/version.h"
+#include "text/angle_format.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/ellipsoidal_inverse.h"
+#include "text/encoding.h"
+#include "geodesy/geocentric.h"
+#include "geodesy/helmert.h"
+#include "text/number_format.h"
+#include "geodesy/transverse_mercator.h"
+#include "text/version.h"
 #include "lotageo/fields.h"
 
 namespace lota::geo {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/ellipsoid.h"
+#include "geodesy/ellipsoid.h"
 #include "lotageo/fields.h"
 
 namespace lota::geo {

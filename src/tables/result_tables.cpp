@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/file_names.h"
+#include "text/file_names.h"
 #include "row_binding.h"
 #include "sqlite_support.h"
 

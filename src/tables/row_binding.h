@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "common/encoding.h"
+#include "text/encoding.h"
 #include "row_fields.h"
 #include "sqlite_support.h"
 #include "tables/result_tables.h"

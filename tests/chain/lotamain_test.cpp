@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/solver_files.h"
-#include "common/text_file.h"
+#include "records/solver_files.h"
+#include "text/text_file.h"
 #include "temp_dir.h"
 #include "test_networks.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "common/text_file.h"
+#include "text/text_file.h"
 
 namespace lota::chain_testing {
 

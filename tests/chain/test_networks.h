@@ -8,7 +8,7 @@
 
 #include <Eigen/Dense>
 
-#include "common/solver_files.h"
+#include "records/solver_files.h"
 #include "temp_dir.h"
 
 namespace lota::chain_testing {

@@ -230,7 +230,9 @@ TEST(LotarunChain, SingularNetworkStopsInLotamainAndKeepsTheFiles) {
 
 TEST(LotarunChain, EveryTextbookNetworkEndsWithSuccess) {
   const fs::path root = LOTA_TEXTBOOK_DIR;
-  if (!fs::exists(root)) GTEST_SKIP() << "no textbook networks at " << root;
+  if (!fs::exists(root)) {
+    GTEST_FAIL() << "missing fixture: no textbook networks at " << root;
+  }
   int run = 0;
   for (const auto& entry : fs::directory_iterator(root)) {
     if (!fs::exists(entry.path() / "LOTA.EIN")) continue;

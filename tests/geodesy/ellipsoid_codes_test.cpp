@@ -5,8 +5,8 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/ellipsoidal_inverse.h"
+#include "geodesy/ellipsoidal_inverse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
+#include "geodesy/ellipsoid.h"
 
 namespace lota {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/geocentric.h"
+#include "geodesy/geocentric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <GeographicLib/Geocentric.hpp>
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
-#include "common/real48.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/ellipsoid.h"
+#include "text/real48.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota {
 namespace {

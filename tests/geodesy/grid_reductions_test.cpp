@@ -1,4 +1,4 @@
-#include "common/grid_reductions.h"
+#include "geodesy/grid_reductions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <GeographicLib/TransverseMercator.hpp>
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota {
 namespace {

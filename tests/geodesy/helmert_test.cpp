@@ -1,4 +1,4 @@
-#include "common/helmert.h"
+#include "geodesy/helmert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
-#include "common/geocentric.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/geocentric.h"
 
 namespace lota {
 namespace {

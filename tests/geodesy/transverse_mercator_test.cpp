@@ -1,4 +1,4 @@
-#include "common/transverse_mercator.h"
+#include "geodesy/transverse_mercator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <GeographicLib/TransverseMercator.hpp>
 #include <gtest/gtest.h>
 
-#include "common/ellipsoid.h"
+#include "geodesy/ellipsoid.h"
 
 namespace lota {
 namespace {

@@ -1,10 +1,10 @@
 // The datum round trip of the grid models and the undulation from a height reference surface.
-#include "common/geoid_datum.h"
+#include "geoid/geoid_datum.h"
 
 #include <GeographicLib/Geocentric.hpp>
 #include <gtest/gtest.h>
 
-#include "common/geocentric.h"
+#include "geodesy/geocentric.h"
 
 namespace lota {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/real48.h"
+#include "text/real48.h"
 
 namespace lota::geoid_testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/geoid_grids.h"
+#include "geoid/geoid_grids.h"
 
 namespace lota::geoid_testing {
 

@@ -1,5 +1,5 @@
 // The data-file geoid models, each read from a small file written in its binary layout.
-#include "common/geoid_grids.h"
+#include "geoid/geoid_grids.h"
 
 #include <GeographicLib/Geocentric.hpp>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/ellipsoid.h"
+#include "geodesy/ellipsoid.h"
 #include "geoid_files.h"
 #include "test_project.h"
 

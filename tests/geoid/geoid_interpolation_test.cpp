@@ -1,5 +1,5 @@
 // Trend plane plus multiquadric interpolation, checked against dense Eigen solves.
-#include "common/geoid_interpolation.h"
+#include "geoid/geoid_interpolation.h"
 
 #include <gtest/gtest.h>
 

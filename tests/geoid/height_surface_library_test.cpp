@@ -1,5 +1,5 @@
 // The height reference surface library, loaded as the programs load it.
-#include "common/height_surface_library.h"
+#include "geoid/height_surface_library.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/encoding.h"
-#include "common/geoid_interpolation.h"
-#include "common/transverse_mercator.h"
+#include "text/encoding.h"
+#include "geoid/geoid_interpolation.h"
+#include "geodesy/transverse_mercator.h"
 #include "geoid_files.h"
 #include "test_project.h"
 

@@ -9,7 +9,7 @@
 
 #include <sys/wait.h>
 
-#include "common/encoding.h"
+#include "text/encoding.h"
 #include "test_project.h"
 
 namespace lota::aus::testing {

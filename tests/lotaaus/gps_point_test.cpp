@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "chain_runs.h"
-#include "common/ellipsoid.h"
-#include "common/geocentric.h"
-#include "common/number_format.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/ellipsoid.h"
+#include "geodesy/geocentric.h"
+#include "text/number_format.h"
+#include "geodesy/transverse_mercator.h"
 #include "tables/result_tables.h"
 #include "test_project.h"
 
@@ -42,7 +42,6 @@ bool Corner(int i) {
 class GpsPoints : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
   }
   std::mt19937 rng{815};
   double Noise(double sigma) { return std::normal_distribution<double>(0.0, sigma)(rng); }

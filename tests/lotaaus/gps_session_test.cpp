@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "chain_runs.h"
-#include "common/number_format.h"
-#include "common/real48.h"
-#include "common/solver_files.h"
-#include "common/statistics.h"
+#include "text/number_format.h"
+#include "text/real48.h"
+#include "records/solver_files.h"
+#include "statistics/statistics.h"
 #include "lotaaus/gps_figures.h"
 #include "tables/result_tables.h"
 #include "test_project.h"

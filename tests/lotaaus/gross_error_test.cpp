@@ -22,10 +22,11 @@ using testing::RunIn;
 
 class GrossError : public ::testing::Test {
  protected:
-  // A skip must come from SetUp: in a helper it would only leave the helper.
+  // A missing fixture must fail in SetUp: in a helper the failure would only leave the helper.
   void SetUp() override {
-    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
-    if (!fs::exists(fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix")) GTEST_SKIP() << "no textbook data";
+    if (!fs::exists(fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix")) {
+      GTEST_FAIL() << "missing fixture: no textbook networks at " << LOTA_TEXTBOOK_DIR;
+    }
   }
 
   // The demo network with "$NT" as given and its third distance (Z108 - 113, σ 5 mm) 50 mm long.

@@ -69,7 +69,7 @@ TEST(Postprocessor, PointGroupParametersAndTheirCofactors) {
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/number_format.h"
+#include "text/number_format.h"
 #include "chain_runs.h"
 #include "test_project.h"
 
@@ -82,10 +82,11 @@ namespace fs = std::filesystem;
 
 class Iterations : public ::testing::Test {
  protected:
-  // A skip must come from SetUp: in a helper it would only leave the helper.
+  // A missing fixture must fail in SetUp: in a helper the failure would only leave the helper.
   void SetUp() override {
-    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
-    if (!fs::exists(fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix")) GTEST_SKIP() << "no textbook data";
+    if (!fs::exists(fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix")) {
+      GTEST_FAIL() << "missing fixture: no textbook networks at " << LOTA_TEXTBOOK_DIR;
+    }
   }
 
   // The demo network (8 degrees of freedom) with the given "$NT" record, preprocessed and solved.

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_runs.h"
-#include "common/number_format.h"
+#include "text/number_format.h"
 #include "test_project.h"
 
 namespace lota::aus {
@@ -22,7 +22,6 @@ using testing::RunIn;
 std::string Num(const std::string& n) { return n + std::string(15 - n.size(), ' '); }
 
 TEST(ListingLayout, SheetsLegendsAndMargin) {
-  if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
   // A 6 × 6 grid of points 100 m apart, four of them connection points, with every distance to the
   // right and upper neighbours and the diagonals: 110 distances.
   std::vector<std::string> control = {"$RD 5 65", "$AU Raster", "$NT 2 0 0 1 1 0", "$MS DI 0.003 0 0 0 0",

@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "chain_runs.h"
-#include "common/angle_format.h"
-#include "common/ellipsoid.h"
-#include "common/encoding.h"
-#include "common/ellipsoidal_inverse.h"
-#include "common/geocentric.h"
-#include "common/helmert.h"
-#include "common/transverse_mercator.h"
-#include "common/number_format.h"
-#include "common/point_table.h"
+#include "text/angle_format.h"
+#include "geodesy/ellipsoid.h"
+#include "text/encoding.h"
+#include "geodesy/ellipsoidal_inverse.h"
+#include "geodesy/geocentric.h"
+#include "geodesy/helmert.h"
+#include "geodesy/transverse_mercator.h"
+#include "text/number_format.h"
+#include "records/point_table.h"
 #include "tables/result_tables.h"
 #include "test_project.h"
 
@@ -76,7 +76,6 @@ std::map<std::string, tables::PointRow> Rows(const TestProject& project) {
 class NetworkTypes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
   }
   std::mt19937 rng{4711};
   double Noise(double sigma) { return std::normal_distribution<double>(0.0, sigma)(rng); }

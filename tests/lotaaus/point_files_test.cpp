@@ -31,9 +31,10 @@ TEST(PointFiles, HeightReferenceCodes) {
 }
 
 TEST(PointFiles, PointSectionListsAndTables) {
-  if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
   const fs::path demo = fs::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix";
-  if (!fs::exists(demo)) GTEST_SKIP() << "no textbook data";
+  if (!fs::exists(demo)) {
+    GTEST_FAIL() << "missing fixture: no textbook networks at " << LOTA_TEXTBOOK_DIR;
+  }
   TestProject project;
   for (const auto& f : fs::directory_iterator(demo)) fs::copy_file(f.path(), project.Path(f.path().filename().string()));
   auto control = project.ReadLines("LOTA.EIN");

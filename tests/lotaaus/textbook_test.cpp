@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/point_table.h"
+#include "records/point_table.h"
 #include "chain_runs.h"
 #include "tables/result_tables.h"
 #include "test_project.h"
@@ -83,9 +83,10 @@ int RunChain(const TestProject& project, std::string& failure) {
 }
 
 TEST(Chain, TextbookNetworksGiveThePublishedCoordinates) {
-  if (std::string(LOTAMAIN_EXE).empty()) GTEST_SKIP() << "the solver is not built";
   const fs::path root = LOTA_TEXTBOOK_DIR;
-  if (!fs::exists(root)) GTEST_SKIP() << "no textbook data at " << root;
+  if (!fs::exists(root)) {
+    GTEST_FAIL() << "missing fixture: no textbook networks at " << root;
+  }
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(root)) {
     if (!fs::exists(entry.path() / "LOTA.EIN")) continue;

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/number_format.h"
-#include "common/point_table.h"
-#include "common/version.h"
+#include "text/number_format.h"
+#include "records/point_table.h"
+#include "text/version.h"
 #include "lotaein/driver.h"
 #include "test_project.h"
 
@@ -161,7 +161,9 @@ TEST(Lotaein, AFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
 
 TEST(Lotaein, EveryTextbookControlFileIsRead) {
   const std::filesystem::path root = LOTA_TEXTBOOK_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no textbook data at " << root;
+  if (!std::filesystem::exists(root)) {
+    GTEST_FAIL() << "missing fixture: no textbook networks at " << root;
+  }
   int examples = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root)) {
     if (!entry.is_directory() || !std::filesystem::exists(entry.path() / "LOTA.EIN")) continue;

@@ -12,11 +12,11 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
-#include "common/geocentric.h"
-#include "common/helmert.h"
-#include "common/transverse_mercator.h"
-#include "common/number_format.h"
-#include "common/solver_files.h"
+#include "geodesy/geocentric.h"
+#include "geodesy/helmert.h"
+#include "geodesy/transverse_mercator.h"
+#include "text/number_format.h"
+#include "records/solver_files.h"
 #include "test_project.h"
 
 namespace lota::ein {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/grid_reductions.h"
-#include "common/number_format.h"
+#include "geodesy/grid_reductions.h"
+#include "text/number_format.h"
 #include "lotaein/record_readers.h"
 #include "test_project.h"
 
@@ -255,7 +255,9 @@ void CheckDesignByNumericalDerivatives(const RunContext& ctx) {
 
 TEST(DesignMatrix, AgreesWithNumericalDerivativesOnTextbookNetworks) {
   const std::filesystem::path root = LOTA_TEXTBOOK_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no textbook data";
+  if (!std::filesystem::exists(root)) {
+    GTEST_FAIL() << "missing fixture: no textbook networks at " << LOTA_TEXTBOOK_DIR;
+  }
   int networks = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root)) {
     const auto control = entry.path() / "LOTA.EIN";

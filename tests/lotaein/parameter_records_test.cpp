@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/version.h"
+#include "text/version.h"
 #include "test_project.h"
 
 namespace lota::ein {

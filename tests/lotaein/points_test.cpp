@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/number_format.h"
-#include "common/point_table.h"
+#include "text/number_format.h"
+#include "records/point_table.h"
 #include "lotaein/record_readers.h"
 #include "test_project.h"
 

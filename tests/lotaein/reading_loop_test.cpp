@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/number_format.h"
+#include "text/number_format.h"
 #include "lotaein/control_reader.h"
 #include "test_project.h"
 

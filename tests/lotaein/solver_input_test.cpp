@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/number_format.h"
-#include "common/solver_files.h"
+#include "text/number_format.h"
+#include "records/solver_files.h"
 #include "test_project.h"
 
 namespace lota::ein {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include "common/encoding.h"
-#include "common/version.h"
+#include "text/encoding.h"
+#include "text/version.h"
 #include "lotaein/control_reader.h"
 
 namespace lota::ein::testing {

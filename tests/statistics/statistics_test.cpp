@@ -1,4 +1,4 @@
-#include "common/statistics.h"
+#include "statistics/statistics.h"
 
 #include <cmath>
 #include <cstdio>

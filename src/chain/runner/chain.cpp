@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "chainrun/clean_up.h"
-#include "common/file_names.h"
+#include "text/file_names.h"
 
 namespace lota::chainrun {
 

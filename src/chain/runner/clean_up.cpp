@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "common/file_names.h"
+#include "text/file_names.h"
 
 namespace lota::chainrun {
 

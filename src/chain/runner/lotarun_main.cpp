@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "chainrun/chain.h"
-#include "common/encoding.h"
-#include "common/file_names.h"
-#include "common/version.h"
+#include "text/encoding.h"
+#include "text/file_names.h"
+#include "text/version.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/solver_files.h"
+#include "records/solver_files.h"
 
 struct cholmod_common_struct;
 struct cholmod_factor_struct;

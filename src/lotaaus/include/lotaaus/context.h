@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/binary_file.h"
-#include "common/control_record.h"
-#include "common/listing.h"
-#include "common/point_table.h"
-#include "common/run_clock.h"
-#include "common/run_params.h"
-#include "common/solver_files.h"
+#include "text/binary_file.h"
+#include "records/control_record.h"
+#include "text/listing.h"
+#include "records/point_table.h"
+#include "text/run_clock.h"
+#include "records/run_params.h"
+#include "records/solver_files.h"
 #include "tables/result_tables.h"
 
 namespace lota::aus {

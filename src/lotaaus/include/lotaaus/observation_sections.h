@@ -2,8 +2,8 @@
 // their table rows and the robust down-weighting.
 #pragma once
 
-#include "common/gps_records.h"
-#include "common/observation_records.h"
+#include "records/gps_records.h"
+#include "records/observation_records.h"
 #include "lotaaus/context.h"
 #include "lotaaus/reliability.h"
 

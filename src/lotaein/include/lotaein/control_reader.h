@@ -2,7 +2,7 @@
 // records.
 #pragma once
 
-#include "common/control_record.h"
+#include "records/control_record.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {

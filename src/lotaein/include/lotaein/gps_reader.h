@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "common/control_record.h"
-#include "common/geocentric.h"
+#include "records/control_record.h"
+#include "geodesy/geocentric.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/point_table.h"
+#include "records/point_table.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/control_record.h"
-#include "common/point_table.h"
+#include "records/control_record.h"
+#include "records/point_table.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {

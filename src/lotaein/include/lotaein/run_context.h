@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/binary_file.h"
-#include "common/control_record.h"
-#include "common/listing.h"
-#include "common/point_table.h"
-#include "common/run_clock.h"
-#include "common/text_file.h"
+#include "text/binary_file.h"
+#include "records/control_record.h"
+#include "text/listing.h"
+#include "records/point_table.h"
+#include "text/run_clock.h"
+#include "text/text_file.h"
 #include "lotaein/run_params.h"
 #include "lotaein/solver_rows.h"
 

@@ -1,7 +1,7 @@
 // The run parameters of the preprocessor: the shared parameter set.
 #pragma once
 
-#include "common/run_params.h"
+#include "records/run_params.h"
 
 namespace lota::ein {
 using lota::RunParams;

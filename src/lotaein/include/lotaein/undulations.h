@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "common/geoid_grids.h"
-#include "common/height_surface_library.h"
-#include "common/point_table.h"
+#include "geoid/geoid_grids.h"
+#include "geoid/height_surface_library.h"
+#include "records/point_table.h"
 #include "lotaein/run_context.h"
 
 namespace lota::ein {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/helmert.h"
-#include "common/transverse_mercator.h"
+#include "geodesy/helmert.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota::geo {
 

@@ -1,1 +1,0 @@
-target_sources(lota_common PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/statistics.cpp)

@@ -1,0 +1,119 @@
+#include "text/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "text/encoding.h"
+
+namespace lota {
+
+TextReader::~TextReader() { Close(); }
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this != &other) {
+    Close();
+    file_ = other.file_;
+    path_ = std::move(other.path_);
+    line_number_ = other.line_number_;
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
+bool TextReader::Open(const std::filesystem::path& path) {
+  Close();
+  path_ = path;
+  line_number_ = 0;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    errno = EISDIR;
+    return false;
+  }
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  return file_ != nullptr;
+}
+
+void TextReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  if (!file_) return false;
+  raw_.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(file_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    raw_.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
+  ++line_number_;
+  line = DecodeTextLine(raw_);
+  return true;
+}
+
+TextWriter::~TextWriter() { Close(); }
+
+bool TextWriter::Create(const std::filesystem::path& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
+  return file_ != nullptr;
+}
+
+bool TextWriter::Append(const std::filesystem::path& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "ab");
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
+  return file_ != nullptr;
+}
+
+void TextWriter::Write(std::string_view utf8) {
+  if (!file_ || utf8.empty()) return;
+  const std::string bytes = Utf8ToCp1252(utf8);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+}
+
+void TextWriter::WriteLine(std::string_view utf8) {
+  Write(utf8);
+  if (file_ && std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+}
+
+bool TextWriter::Close() {
+  if (file_) {
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
+
+bool WriteTextFileAtomically(const std::filesystem::path& path, const std::string& utf8_lines_lf) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  TextWriter w;
+  if (!w.Create(tmp)) return false;
+  std::size_t start = 0;
+  while (start < utf8_lines_lf.size()) {
+    std::size_t end = utf8_lines_lf.find('\n', start);
+    if (end == std::string::npos) end = utf8_lines_lf.size();
+    w.WriteLine(std::string_view(utf8_lines_lf).substr(start, end - start));
+    start = end + 1;
+  }
+  if (!w.Close() || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lota

@@ -1,0 +1,151 @@
+#include "records/point_table.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace lota {
+namespace {
+
+TEST(PointSortKey, NumbersLettersAndPrefixes) {
+  struct Case {
+    const char* number;
+    bool fixed;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"12/3", false, "A0000000012.300"},
+      {"12.3", false, "A0000000012.300"},
+      {"12", false, "A0000000012.000"},
+      {"999", false, "A0000000999.000"},
+      {"1", true, "Z0000000001.000"},
+      {"A12", false, "AA000000012.000"},     // a leading letter takes the first blank
+      {"100K", false, "A0000000100.000K"},   // a trailing letter is appended
+      {"1234T5678", false, "A1234T05678.000"},  // five-character prefix ending in T
+      {"AB", false, "AAB00000000.000B"},       // letters only: value 0, letters in their places
+      {"1.2.3", false, "A0000000001.200"},   // the longest leading number counts
+      {"12345678901234", false, "A12345678901234.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PointSortKey(c.number, c.fixed), c.key) << c.number;
+  EXPECT_LT(PointSortKey("999", false), PointSortKey("1", true));
+}
+
+std::vector<std::string> SortedNumbers(const std::vector<std::pair<std::string, bool>>& points) {
+  PointTable t;
+  for (const auto& [number, fixed] : points) {
+    PunktTyp p;
+    p.P = number;
+    p.Festpunkt = fixed;
+    const std::size_t i = t.Add(p);
+    t.Levels(i).count = 1;
+    t.Levels(i).level[0] = static_cast<int>(i);  // follows its point through the sort
+  }
+  t.Sort();
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < t.Size(); ++i) {
+    out.push_back(t[i].P);
+    EXPECT_EQ(t.Find(t[i].P), static_cast<long>(i));
+  }
+  return out;
+}
+
+TEST(PointTable, QuicksortOrderIncludingEqualKeys) {
+  // Worked by hand through the partition: pivot key of "12.3"; the first swap exchanges "12/3"
+  // and "12", the second swaps "12.3" with itself.
+  EXPECT_EQ(SortedNumbers({{"12/3", false}, {"12.3", false}, {"12", false}}),
+            (std::vector<std::string>{"12", "12.3", "12/3"}));
+  EXPECT_EQ(SortedNumbers({{"1", true}, {"999", false}, {"5", false}, {"2", true}}),
+            (std::vector<std::string>{"5", "999", "1", "2"}));
+}
+
+TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
+  PointTable t;
+  PunktTyp a;
+  a.P = "100";
+  a.Y = 1;
+  t.Add(a);
+  a.Y = 2;
+  t.Add(a);
+  EXPECT_EQ(t.Find("100"), 0);
+  EXPECT_EQ(t.Find("101"), -1);
+}
+
+TEST(PointTable, SortOfManyPointsKeepsLevelsWithTheirPoints) {
+  PointTable t;
+  for (int i = 0; i < 5000; ++i) {
+    PunktTyp p;
+    p.P = std::to_string((i * 7919) % 5000);
+    p.Festpunkt = i % 3 == 0;
+    const std::size_t k = t.Add(p);
+    t.Levels(k).count = 1;
+    t.Levels(k).height[0] = std::stod(p.P);
+  }
+  t.Sort();
+  for (std::size_t i = 0; i < t.Size(); ++i) {
+    EXPECT_EQ(t.Levels(i).height[0], std::stod(t[i].P));
+    if (i > 0) {
+      EXPECT_LE(PointSortKey(t[i - 1].P, t[i - 1].Festpunkt), PointSortKey(t[i].P, t[i].Festpunkt));
+    }
+  }
+}
+
+TEST(PointFiles, LineLayoutAndRoundTrip) {
+  PunktTyp p;
+  p.P = "ABC12345678901";
+  p.Niv = 3;
+  p.Y = 3512345.6;
+  p.X = 5600000.1234;
+  p.Phi = 50.123456789012;
+  p.Lam = 9.5;
+  p.Z = 123.4567;
+  p.UNDFLG = 1;
+  p.UND = 47.123;
+  p.my = 0.002;
+  p.mX = 0.002;
+  p.mZ = 0.004;
+  p.FestpunktArt = F_L;
+  p.Festpunkt = true;
+  const std::string line = PointFileLine(p);
+  EXPECT_EQ(line,
+            "ABC12345678901 3    3512345.6000    5600000.1234   50.123456789012    9.500000000000"
+            "        123.4567 1    47.123 2.00000000000000E-0003  2.00000000000000E-0003  "
+            "4.00000000000000E-0003  2");
+  PunktTyp q;
+  ASSERT_TRUE(ParsePointFileLine(line, q));
+  EXPECT_EQ(q.P, p.P);
+  EXPECT_EQ(q.Niv, 3);
+  EXPECT_DOUBLE_EQ(q.Y, p.Y);
+  EXPECT_DOUBLE_EQ(q.Phi, p.Phi);
+  EXPECT_DOUBLE_EQ(q.mZ, 0.004);
+  EXPECT_EQ(q.FestpunktArt, F_L);
+  EXPECT_TRUE(q.Festpunkt);
+  EXPECT_FALSE(ParsePointFileLine("100            0 1 2", q));
+}
+
+TEST(HeightLevels, RecordLayout) {
+  HeightLevels h;
+  h.count = 2;
+  h.level[0] = 1;
+  h.height[0] = 1.0;
+  h.level[1] = -2;
+  h.height[1] = -2.5;
+  const auto b = h.Encode();
+  ASSERT_EQ(b.size(), 161u);
+  EXPECT_EQ(b[0], 2);
+  EXPECT_EQ(b[1], 1);      // entry 1: level at byte 1
+  EXPECT_EQ(b[3], 0xFE);   // entry 2: level at byte 3, little-endian -2
+  EXPECT_EQ(b[4], 0xFF);
+  EXPECT_EQ(b[41], 0x81);  // entry 1: height at byte 41 (= 35 + 6)
+  EXPECT_EQ(b[47], 0x82);  // entry 2: height at byte 47
+  EXPECT_EQ(b[52], 0xA0);
+  const HeightLevels back = HeightLevels::Decode(b.data());
+  EXPECT_EQ(back.count, 2);
+  EXPECT_EQ(back.level[1], -2);
+  EXPECT_EQ(back.height[1], -2.5);
+}
+
+}  // namespace
+}  // namespace lota
