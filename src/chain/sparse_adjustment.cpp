@@ -49,6 +49,284 @@ std::string StatusText(int status) {
   }
 }
 
+// The design entries of each reduced unknown, in row order: the design rows turned into columns,
+// without the held unknowns.
+struct DesignColumns {
+  std::vector<std::int64_t> start;  // column j has the entries [start[j], start[j + 1])
+  std::vector<std::int64_t> entry;  // index of the entry in the design rows
+  std::vector<std::int32_t> row;
+};
+
+DesignColumns ColumnsOfRows(const DesignRows& rows, std::span<const int> reduced, int n) {
+  const std::int64_t m = rows.Rows();
+  DesignColumns c;
+  c.start.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (std::int64_t e = 0; e < rows.start[m]; ++e) {
+    const int j = reduced[rows.unknown[e] - 1];
+    if (j >= 0) ++c.start[j + 1];
+  }
+  for (int j = 0; j < n; ++j) c.start[j + 1] += c.start[j];
+  c.entry.resize(static_cast<std::size_t>(c.start[n]));
+  c.row.resize(static_cast<std::size_t>(c.start[n]));
+  std::vector<std::int64_t> fill(c.start.begin(), c.start.end() - 1);
+  for (std::int64_t r = 0; r < m; ++r) {
+    for (std::int64_t e = rows.start[r]; e < rows.start[r + 1]; ++e) {
+      const int j = reduced[rows.unknown[e] - 1];
+      if (j < 0) continue;
+      c.entry[fill[j]] = e;
+      c.row[fill[j]++] = static_cast<std::int32_t>(r);
+    }
+  }
+  return c;
+}
+
+// The cliques that hold each reduced unknown.
+struct CliqueColumns {
+  std::vector<std::int64_t> start;  // column j has the cliques [start[j], start[j + 1])
+  std::vector<std::int32_t> clique;
+};
+
+CliqueColumns CliquesByColumn(const std::vector<std::vector<int>>& cliques, int n) {
+  CliqueColumns q;
+  q.start.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (const auto& c : cliques) {
+    for (int j : c) ++q.start[j + 1];
+  }
+  for (int j = 0; j < n; ++j) q.start[j + 1] += q.start[j];
+  q.clique.resize(static_cast<std::size_t>(q.start[n]));
+  std::vector<std::int64_t> fill(q.start.begin(), q.start.end() - 1);
+  for (std::size_t c = 0; c < cliques.size(); ++c) {
+    for (int j : cliques[c]) q.clique[fill[j]++] = static_cast<std::int32_t>(c);
+  }
+  return q;
+}
+
+// Forms N = Aᵀ P A and b = Aᵀ P l one column at a time: the rows i ≤ j of column j are gathered
+// in a dense work column, their indices marked so that each is listed once.
+class ColumnAssembler {
+ public:
+  ColumnAssembler(const DesignRows& rows, std::span<const double> weights,
+                  std::span<const double> absolute, std::span<const int> reduced, int n,
+                  const std::vector<std::vector<int>>& cliques)
+      : rows_(rows), weights_(weights), absolute_(absolute), reduced_(reduced), cliques_(cliques),
+        columns_(ColumnsOfRows(rows, reduced, n)), clique_columns_(CliquesByColumn(cliques, n)),
+        mark_(static_cast<std::size_t>(n), -1), work_(static_cast<std::size_t>(n), 0.0) {}
+
+  // Design entries of all columns, for sizing the result.
+  std::int64_t DesignEntries() const { return columns_.start.back(); }
+
+  // Forms column j and returns b(j). Pattern() then lists its rows i ≤ j in ascending order
+  // (clique members with the value 0 included), Value(i) gives N(i, j).
+  double Column(int j) {
+    pattern_.clear();
+    mark_[j] = j;
+    work_[j] = 0.0;
+    pattern_.push_back(j);
+    double b = 0.0;
+    for (std::int64_t k = columns_.start[j]; k < columns_.start[j + 1]; ++k) {
+      const std::int64_t r = columns_.row[k];
+      const double pa = weights_[r] * rows_.coefficient[columns_.entry[k]];
+      b += pa * absolute_[r];
+      for (std::int64_t f = rows_.start[r]; f < rows_.start[r + 1]; ++f) {
+        const int i = reduced_[rows_.unknown[f] - 1];
+        if (i < 0 || i > j) continue;
+        Touch(i, j);
+        work_[i] += pa * rows_.coefficient[f];
+      }
+    }
+    for (std::int64_t k = clique_columns_.start[j]; k < clique_columns_.start[j + 1]; ++k) {
+      for (int i : cliques_[clique_columns_.clique[k]]) {
+        if (i <= j) Touch(i, j);
+      }
+    }
+    std::sort(pattern_.begin(), pattern_.end());
+    return b;
+  }
+  const std::vector<int>& Pattern() const { return pattern_; }
+  double Value(int i) const { return work_[i]; }
+
+ private:
+  // Adds row i to the pattern of column j the first time it is met.
+  void Touch(int i, int j) {
+    if (mark_[i] == j) return;
+    mark_[i] = j;
+    work_[i] = 0.0;
+    pattern_.push_back(i);
+  }
+
+  const DesignRows& rows_;
+  std::span<const double> weights_, absolute_;
+  std::span<const int> reduced_;
+  const std::vector<std::vector<int>>& cliques_;
+  DesignColumns columns_;
+  CliqueColumns clique_columns_;
+  std::vector<int> mark_;
+  std::vector<double> work_;
+  std::vector<int> pattern_;
+};
+
+// The upper triangle of N in compressed columns (rows ascending in each column).
+struct UpperTriangle {
+  std::vector<int> colptr;
+  std::vector<int> rowind;
+  std::vector<double> values;
+};
+
+// A CHOLMOD copy of the upper triangle of the n × n matrix; null with a message on failure.
+cholmod_sparse* CholmodMatrix(const UpperTriangle& upper, int n, cholmod_common* common,
+                              std::string& error) {
+  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
+                                              upper.rowind.size(), 1, 1, 1, CHOLMOD_REAL, common);
+  if (!a) {
+    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common->status) + ")";
+    return nullptr;
+  }
+  std::memcpy(a->p, upper.colptr.data(), upper.colptr.size() * sizeof(int));
+  std::memcpy(a->i, upper.rowind.data(), upper.rowind.size() * sizeof(int));
+  std::memcpy(a->x, upper.values.data(), upper.values.size() * sizeof(double));
+  return a;
+}
+
+// The arrays of a supernodal factor, with CHOLMOD's names. Supernode s holds the columns
+// super[s] .. super[s + 1] − 1; its row indices are ls[pi[s]] .. ls[pi[s + 1] − 1], the
+// diagonal block's first; its values stand column by column from x[px[s]].
+struct Supernodes {
+  explicit Supernodes(cholmod_factor* f)
+      : count(static_cast<int>(f->nsuper)), super(static_cast<const int*>(f->super)),
+        pi(static_cast<const int*>(f->pi)), px(static_cast<const int*>(f->px)),
+        ls(static_cast<const int*>(f->s)), x(static_cast<double*>(f->x)) {}
+  int Columns(int s) const { return super[s + 1] - super[s]; }
+  int Rows(int s) const { return pi[s + 1] - pi[s]; }
+
+  int count;
+  const int* super;
+  const int* pi;
+  const int* px;
+  const int* ls;
+  double* x;
+};
+
+// Work space of the selected inversion, sized for the largest supernode. For the supernode at
+// hand, J are its columns and R its rows below the diagonal block.
+struct InverseWork {
+  explicit InverseWork(const Supernodes& f) {
+    std::size_t max_nr = 0, max_nrc = 0, max_c2 = 0;
+    for (int s = 0; s < f.count; ++s) {
+      const std::size_t nscol = static_cast<std::size_t>(f.Columns(s));
+      const std::size_t nr = static_cast<std::size_t>(f.Rows(s)) - nscol;
+      max_nr = std::max(max_nr, nr);
+      max_nrc = std::max(max_nrc, nr * nscol);
+      max_c2 = std::max(max_c2, nscol * nscol);
+    }
+    zrr.resize(max_nr * max_nr);
+    lhat.resize(max_nrc);
+    y.resize(max_nrc);
+    t.resize(max_c2);
+    pos.resize(max_nr);
+  }
+  std::vector<double> zrr;   // Z_RR, lower triangle
+  std::vector<double> lhat;  // L_RJ L_JJ⁻¹
+  std::vector<double> y;     // Z_RR Lhat
+  std::vector<double> t;     // (L_JJ L_JJᵀ)⁻¹, then Z_JJ
+  std::vector<int> pos;      // positions of the rows R within the supernode that owns them
+};
+
+// T = (L_JJ L_JJᵀ)⁻¹ of supernode s, lower triangle.
+bool InvertDiagonalBlock(const Supernodes& f, int s, InverseWork& w, std::string& error) {
+  const int nscol = f.Columns(s), nsrow = f.Rows(s);
+  const double* xs = f.x + f.px[s];
+  for (int c = 0; c < nscol; ++c) {
+    for (int r = c; r < nscol; ++r) w.t[static_cast<std::size_t>(c) * nscol + r] = xs[static_cast<std::size_t>(c) * nsrow + r];
+  }
+  const char L = 'L';
+  int info = 0;
+  dpotri_(&L, &nscol, w.t.data(), &nscol, &info);
+  if (info != 0) {
+    error = "Inversion eines Diagonalblocks fehlgeschlagen (LAPACK " + std::to_string(info) + ")";
+    return false;
+  }
+  return true;
+}
+
+// Lhat = L_RJ L_JJ⁻¹ of supernode s.
+void SolveLowerBlock(const Supernodes& f, int s, InverseWork& w) {
+  const int nscol = f.Columns(s), nsrow = f.Rows(s), nr = nsrow - nscol;
+  const double* xs = f.x + f.px[s];
+  for (int c = 0; c < nscol; ++c) {
+    std::memcpy(&w.lhat[static_cast<std::size_t>(c) * nr], xs + static_cast<std::size_t>(c) * nsrow + nscol,
+                sizeof(double) * static_cast<std::size_t>(nr));
+  }
+  const char R = 'R', L = 'L', N = 'N';
+  const double one = 1.0;
+  dtrsm_(&R, &L, &N, &N, &nr, &nscol, &one, xs, &nsrow, w.lhat.data(), &nr);
+}
+
+// Gathers the lower triangle of Z_RR of supernode s from the supernodes that own the rows of R
+// (all inverted already, as they come later in the elimination).
+bool GatherRowBlock(const Supernodes& f, const std::vector<int>& col_super, int s, InverseWork& w,
+                    std::string& error) {
+  const int nscol = f.Columns(s), nr = f.Rows(s) - nscol;
+  const int* rows = f.ls + f.pi[s] + nscol;
+  for (int a = 0; a < nr;) {
+    const int ks = col_super[rows[a]];
+    const int kk1 = f.super[ks], kk2 = f.super[ks + 1];
+    const int knsrow = f.Rows(ks);
+    const int* krows = f.ls + f.pi[ks];
+    const double* kx = f.x + f.px[ks];
+    // Positions in supernode ks of rows a .. nr − 1 (all of them lie in its pattern).
+    int p = kk2 - kk1;
+    for (int b = a; b < nr; ++b) {
+      const int rb = rows[b];
+      if (rb < kk2) {
+        w.pos[b] = rb - kk1;
+      } else {
+        while (p < knsrow && krows[p] < rb) ++p;
+        if (p >= knsrow || krows[p] != rb) {
+          error = "Muster des Faktors unvollständig (Superknoten " + std::to_string(ks) + ")";
+          return false;
+        }
+        w.pos[b] = p;
+      }
+    }
+    int a_end = a;
+    while (a_end < nr && rows[a_end] < kk2) ++a_end;
+    for (int c = a; c < a_end; ++c) {
+      const double* kcol = kx + static_cast<std::size_t>(rows[c] - kk1) * knsrow;
+      double* zcol = &w.zrr[static_cast<std::size_t>(c) * nr];
+      for (int b = c; b < nr; ++b) zcol[b] = kcol[w.pos[b]];
+    }
+    a = a_end;
+  }
+  return true;
+}
+
+// Y = Z_RR Lhat; Z_RJ = −Y into the factor's storage; Z_JJ = T + Lhatᵀ Y into T.
+void InvertRowBlock(const Supernodes& f, int s, InverseWork& w) {
+  const int nscol = f.Columns(s), nsrow = f.Rows(s), nr = nsrow - nscol;
+  const char L = 'L', N = 'N', T = 'T';
+  const double one = 1.0, zero = 0.0;
+  dsymm_(&L, &L, &nr, &nscol, &one, w.zrr.data(), &nr, w.lhat.data(), &nr, &zero, w.y.data(), &nr);
+  dgemm_(&T, &N, &nscol, &nscol, &nr, &one, w.lhat.data(), &nr, w.y.data(), &nr, &one, w.t.data(),
+         &nscol);
+  double* xs = f.x + f.px[s];
+  for (int c = 0; c < nscol; ++c) {
+    double* dst = xs + static_cast<std::size_t>(c) * nsrow + nscol;
+    const double* src = &w.y[static_cast<std::size_t>(c) * nr];
+    for (int b = 0; b < nr; ++b) dst[b] = -src[b];
+  }
+}
+
+// Z_JJ (lower triangle) into the factor's storage.
+void StoreDiagonalBlock(const Supernodes& f, int s, const InverseWork& w) {
+  const int nscol = f.Columns(s), nsrow = f.Rows(s);
+  double* xs = f.x + f.px[s];
+  for (int c = 0; c < nscol; ++c) {
+    for (int r = c; r < nscol; ++r) {
+      xs[static_cast<std::size_t>(c) * nsrow + r] = w.t[static_cast<std::size_t>(c) * nscol + r];
+    }
+  }
+}
+
 }  // namespace
 
 int SetComputeThreads() {
@@ -98,104 +376,31 @@ bool SparseNormalEquations::Assemble(const DesignRows& rows, std::span<const dou
   Release();
   inverted_ = false;
   n_ = n;
-  const std::int64_t m = rows.Rows();
-  // Column lists: for each reduced unknown the design entries that carry it.
-  std::vector<std::int64_t> cstart(static_cast<std::size_t>(n) + 1, 0);
-  for (std::int64_t e = 0; e < rows.start[m]; ++e) {
-    const int j = reduced[rows.unknown[e] - 1];
-    if (j >= 0) ++cstart[j + 1];
-  }
-  for (int j = 0; j < n; ++j) cstart[j + 1] += cstart[j];
-  std::vector<std::int64_t> centry(static_cast<std::size_t>(cstart[n]));
-  std::vector<std::int32_t> crow(static_cast<std::size_t>(cstart[n]));
-  {
-    std::vector<std::int64_t> fill(cstart.begin(), cstart.end() - 1);
-    for (std::int64_t r = 0; r < m; ++r) {
-      for (std::int64_t e = rows.start[r]; e < rows.start[r + 1]; ++e) {
-        const int j = reduced[rows.unknown[e] - 1];
-        if (j < 0) continue;
-        centry[fill[j]] = e;
-        crow[fill[j]++] = static_cast<std::int32_t>(r);
-      }
-    }
-  }
-  // Cliques by column.
-  std::vector<std::int64_t> qstart(static_cast<std::size_t>(n) + 1, 0);
-  for (const auto& c : cliques) {
-    for (int j : c) ++qstart[j + 1];
-  }
-  for (int j = 0; j < n; ++j) qstart[j + 1] += qstart[j];
-  std::vector<std::int32_t> qlist(static_cast<std::size_t>(qstart[n]));
-  {
-    std::vector<std::int64_t> fill(qstart.begin(), qstart.end() - 1);
-    for (std::size_t c = 0; c < cliques.size(); ++c) {
-      for (int j : cliques[c]) qlist[fill[j]++] = static_cast<std::int32_t>(c);
-    }
-  }
-
+  ColumnAssembler columns(rows, weights, absolute, reduced, n, cliques);
   // The upper triangle of N column by column (rows i ≤ j), and b.
-  std::vector<int> colptr(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> rowind;
-  std::vector<double> values;
-  rowind.reserve(static_cast<std::size_t>(cstart[n]) * 3);
-  values.reserve(static_cast<std::size_t>(cstart[n]) * 3);
-  std::vector<int> mark(static_cast<std::size_t>(n), -1);
-  std::vector<double> work(static_cast<std::size_t>(n), 0.0);
-  std::vector<int> pattern;
+  UpperTriangle upper;
+  upper.colptr.assign(static_cast<std::size_t>(n) + 1, 0);
+  upper.rowind.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
+  upper.values.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
   diagonal_.assign(static_cast<std::size_t>(n), 0.0);
   rhs_.assign(static_cast<std::size_t>(n), 0.0);
   for (int j = 0; j < n; ++j) {
-    pattern.clear();
-    mark[j] = j;
-    work[j] = 0.0;
-    pattern.push_back(j);
-    double b = 0.0;
-    for (std::int64_t k = cstart[j]; k < cstart[j + 1]; ++k) {
-      const std::int64_t r = crow[k];
-      const double pa = weights[r] * rows.coefficient[centry[k]];
-      b += pa * absolute[r];
-      for (std::int64_t f = rows.start[r]; f < rows.start[r + 1]; ++f) {
-        const int i = reduced[rows.unknown[f] - 1];
-        if (i < 0 || i > j) continue;
-        if (mark[i] != j) {
-          mark[i] = j;
-          work[i] = 0.0;
-          pattern.push_back(i);
-        }
-        work[i] += pa * rows.coefficient[f];
-      }
+    const double b = columns.Column(j);
+    for (int i : columns.Pattern()) {
+      upper.rowind.push_back(i);
+      upper.values.push_back(columns.Value(i));
     }
-    for (std::int64_t k = qstart[j]; k < qstart[j + 1]; ++k) {
-      for (int i : cliques[qlist[k]]) {
-        if (i > j || mark[i] == j) continue;
-        mark[i] = j;
-        work[i] = 0.0;
-        pattern.push_back(i);
-      }
-    }
-    std::sort(pattern.begin(), pattern.end());
-    for (int i : pattern) {
-      rowind.push_back(i);
-      values.push_back(work[i]);
-    }
-    diagonal_[j] = work[j];
+    diagonal_[j] = columns.Value(j);
     rhs_[j] = b;
-    if (rowind.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    if (upper.rowind.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
       error = "Normalgleichungsmatrix zu groß";
       return false;
     }
-    colptr[j + 1] = static_cast<int>(rowind.size());
+    upper.colptr[j + 1] = static_cast<int>(upper.rowind.size());
   }
-  normal_nnz_ = static_cast<std::int64_t>(rowind.size());
-  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
-                                              rowind.size(), 1, 1, 1, CHOLMOD_REAL, common_);
-  if (!a) {
-    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
-    return false;
-  }
-  std::memcpy(a->p, colptr.data(), colptr.size() * sizeof(int));
-  std::memcpy(a->i, rowind.data(), rowind.size() * sizeof(int));
-  std::memcpy(a->x, values.data(), values.size() * sizeof(double));
+  normal_nnz_ = static_cast<std::int64_t>(upper.rowind.size());
+  cholmod_sparse* a = CholmodMatrix(upper, n, common_, error);
+  if (!a) return false;
   normal_ = a;
   times_.assemble = Seconds(t0);
   return true;
@@ -367,97 +572,17 @@ bool SparseNormalEquations::SelectedInverse(std::string& error) {
     return false;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  const int nsuper = static_cast<int>(factor_->nsuper);
-  const int* super = static_cast<const int*>(factor_->super);
-  const int* pi = static_cast<const int*>(factor_->pi);
-  const int* px = static_cast<const int*>(factor_->px);
-  const int* ls = static_cast<const int*>(factor_->s);
-  double* x = static_cast<double*>(factor_->x);
-
-  // Work space sized for the largest supernode.
-  std::size_t max_nr = 0, max_nrc = 0, max_c2 = 0;
-  for (int s = 0; s < nsuper; ++s) {
-    const std::size_t nscol = static_cast<std::size_t>(super[s + 1] - super[s]);
-    const std::size_t nr = static_cast<std::size_t>(pi[s + 1] - pi[s]) - nscol;
-    max_nr = std::max(max_nr, nr);
-    max_nrc = std::max(max_nrc, nr * nscol);
-    max_c2 = std::max(max_c2, nscol * nscol);
-  }
-  std::vector<double> zrr(max_nr * max_nr), lhat(max_nrc), y(max_nrc), t(max_c2);
-  std::vector<int> pos(max_nr);
-
-  const char L = 'L', R = 'R', N = 'N', T = 'T';
-  const double one = 1.0, zero = 0.0;
-  for (int s = nsuper - 1; s >= 0; --s) {
-    const int k1 = super[s], nscol = super[s + 1] - k1;
-    const int nsrow = pi[s + 1] - pi[s];
-    const int nr = nsrow - nscol;
-    double* xs = x + px[s];
-    const int* rows = ls + pi[s] + nscol;  // the rows below the diagonal block
-
-    // T = (L_JJ L_JJᵀ)⁻¹, lower triangle.
-    for (int c = 0; c < nscol; ++c) {
-      for (int r = c; r < nscol; ++r) t[static_cast<std::size_t>(c) * nscol + r] = xs[static_cast<std::size_t>(c) * nsrow + r];
+  const Supernodes f(factor_);
+  InverseWork w(f);
+  // From the last supernode to the first, each one needs the inverse of those after it.
+  for (int s = f.count - 1; s >= 0; --s) {
+    if (!InvertDiagonalBlock(f, s, w, error)) return false;
+    if (f.Rows(s) > f.Columns(s)) {
+      SolveLowerBlock(f, s, w);
+      if (!GatherRowBlock(f, col_super_, s, w, error)) return false;
+      InvertRowBlock(f, s, w);
     }
-    int info = 0;
-    dpotri_(&L, &nscol, t.data(), &nscol, &info);
-    if (info != 0) {
-      error = "Inversion eines Diagonalblocks fehlgeschlagen (LAPACK " + std::to_string(info) + ")";
-      return false;
-    }
-    if (nr > 0) {
-      // Lhat = L_RJ L_JJ⁻¹.
-      for (int c = 0; c < nscol; ++c) {
-        std::memcpy(&lhat[static_cast<std::size_t>(c) * nr], xs + static_cast<std::size_t>(c) * nsrow + nscol,
-                    sizeof(double) * static_cast<std::size_t>(nr));
-      }
-      dtrsm_(&R, &L, &N, &N, &nr, &nscol, &one, xs, &nsrow, lhat.data(), &nr);
-      // Gather the lower triangle of Z_RR from the supernodes that own the rows of R.
-      for (int a = 0; a < nr;) {
-        const int ks = col_super_[rows[a]];
-        const int kk1 = super[ks], kk2 = super[ks + 1];
-        const int knsrow = pi[ks + 1] - pi[ks];
-        const int* krows = ls + pi[ks];
-        const double* kx = x + px[ks];
-        // Positions in supernode ks of rows a .. nr − 1 (all of them lie in its pattern).
-        int p = kk2 - kk1;
-        for (int b = a; b < nr; ++b) {
-          const int rb = rows[b];
-          if (rb < kk2) {
-            pos[b] = rb - kk1;
-          } else {
-            while (p < knsrow && krows[p] < rb) ++p;
-            if (p >= knsrow || krows[p] != rb) {
-              error = "Muster des Faktors unvollständig (Superknoten " + std::to_string(ks) + ")";
-              return false;
-            }
-            pos[b] = p;
-          }
-        }
-        int a_end = a;
-        while (a_end < nr && rows[a_end] < kk2) ++a_end;
-        for (int c = a; c < a_end; ++c) {
-          const double* kcol = kx + static_cast<std::size_t>(rows[c] - kk1) * knsrow;
-          double* zcol = &zrr[static_cast<std::size_t>(c) * nr];
-          for (int b = c; b < nr; ++b) zcol[b] = kcol[pos[b]];
-        }
-        a = a_end;
-      }
-      // Y = Z_RR Lhat; Z_RJ = −Y; Z_JJ = T + Lhatᵀ Y.
-      dsymm_(&L, &L, &nr, &nscol, &one, zrr.data(), &nr, lhat.data(), &nr, &zero, y.data(), &nr);
-      dgemm_(&T, &N, &nscol, &nscol, &nr, &one, lhat.data(), &nr, y.data(), &nr, &one, t.data(),
-             &nscol);
-      for (int c = 0; c < nscol; ++c) {
-        double* dst = xs + static_cast<std::size_t>(c) * nsrow + nscol;
-        const double* src = &y[static_cast<std::size_t>(c) * nr];
-        for (int b = 0; b < nr; ++b) dst[b] = -src[b];
-      }
-    }
-    for (int c = 0; c < nscol; ++c) {
-      for (int r = c; r < nscol; ++r) {
-        xs[static_cast<std::size_t>(c) * nsrow + r] = t[static_cast<std::size_t>(c) * nscol + r];
-      }
-    }
+    StoreDiagonalBlock(f, s, w);
   }
   inverted_ = true;
   times_.inverse = Seconds(t0);

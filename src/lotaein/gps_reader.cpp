@@ -356,12 +356,13 @@ CartesianPoint VectorEndPosition(RunContext& ctx, long i, int level) {
   }
 }
 
-void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
-  InitSections(ctx);
-  auto& params = ctx.params;
-  auto& o = ctx.obs;
+namespace {
+
+// Reads the session block that starts with the header in `fields` from the record stream and
+// lists its messages. A key line that ended the block is left for the next record.
+SessionBlock ReadSessionFromStream(RunContext& ctx, FieldReader& fields) {
   auto& stream = ctx.stream;
-  const bool create = IsCartesianType(params.network_type);
+  const bool create = IsCartesianType(ctx.params.network_type);
   auto next_line = [&](std::string& line) {
     if (!stream.NextLine()) return false;
     line = stream.CurrentLine();
@@ -370,23 +371,16 @@ void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
   auto state = [&](const std::string& number) {
     return ctx.points.Find(number) >= 0 ? VectorPointState::kKnown : VectorPointState::kMissing;
   };
-  const SessionBlock s = ReadSessionBlock(fields, next_line, state, create);
+  SessionBlock s = ReadSessionBlock(fields, next_line, state, create);
   if (s.line_pushed_back) stream.KeyFollowsOnSameLine();  // the position is at the start of that line
   for (const std::string& m : s.messages) ctx.listing.Line(m);
   if (s.error) ctx.error = true;
-  if (!s.accepted || s.vectors.empty()) return;
-  std::string message;
-  if (!CheckSessionSigmas(s, params, message)) {
-    ctx.Error(message);
-    return;
-  }
+  return s;
+}
 
-  const int nv = static_cast<int>(s.vectors.size());
-  const int n = 3 * nv;
-  std::vector<VectorRows> rows(static_cast<std::size_t>(nv));
-  for (int k = 0; k < nv; ++k) rows[static_cast<std::size_t>(k)].measured = TransformedVector(params, s.vectors[static_cast<std::size_t>(k)].d);
-
-  // Points created by the session (cartesian networks), in the order of the vectors.
+// Appends the points the session creates (cartesian networks), in the order of the vectors:
+// the known end plus or minus the measured vector.
+void CreateSessionPoints(RunContext& ctx, const SessionBlock& s, const std::vector<VectorRows>& rows) {
   for (const SessionBlock::Created& c : s.created) {
     const SessionVector& v = s.vectors[static_cast<std::size_t>(c.vector)];
     const auto& d = rows[static_cast<std::size_t>(c.vector)].measured;
@@ -398,6 +392,15 @@ void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
     CreatePoint(ctx, number, second ? v.level2 : v.level1, {x.x + sign * d[0], x.y + sign * d[1], x.z + sign * d[2]});
     ctx.listing.Line("Neupunkt " + number + " aus Raumvektor " + std::to_string(v.number) + " berechnet.");
   }
+}
+
+// The three rows of every vector: the measured vector (turned and scaled), its ends in the
+// point table, the absolute terms and the coefficients.
+std::vector<VectorRows> FormSessionRows(RunContext& ctx, const SessionBlock& s, bool cartesian) {
+  const int nv = static_cast<int>(s.vectors.size());
+  std::vector<VectorRows> rows(static_cast<std::size_t>(nv));
+  for (int k = 0; k < nv; ++k) rows[static_cast<std::size_t>(k)].measured = TransformedVector(ctx.params, s.vectors[static_cast<std::size_t>(k)].d);
+  CreateSessionPoints(ctx, s, rows);
   for (int k = 0; k < nv; ++k) {
     const SessionVector& v = s.vectors[static_cast<std::size_t>(k)];
     VectorRows& r = rows[static_cast<std::size_t>(k)];
@@ -405,19 +408,28 @@ void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
     r.i2 = ctx.points.Find(v.point2);
     FormVectorRows(ctx, v, r, cartesian);
   }
+  return rows;
+}
 
-  // Standard deviations (robust factors of the rows k+1 … k+3nv on later robust passes).
-  const long first_row = o.running + 1;
-  std::vector<double> f(static_cast<std::size_t>(n));
+// Standard deviations of the 3nv components (robust factors of the rows k+1 … k+3nv on later
+// robust passes).
+std::vector<double> SessionComponentSigmas(const RunContext& ctx, const SessionBlock& s) {
+  const int nv = static_cast<int>(s.vectors.size());
+  const long first_row = ctx.obs.running + 1;
+  std::vector<double> f(static_cast<std::size_t>(3 * nv));
   for (int k = 0; k < nv; ++k) {
     std::array<double, 3> factors{};
     for (int c = 0; c < 3; ++c) factors[static_cast<std::size_t>(c)] = RobustFactor(ctx, first_row + 3 * k + c);
-    const auto fk = VectorComponentSigmas(s.vectors[static_cast<std::size_t>(k)], params, factors);
+    const auto fk = VectorComponentSigmas(s.vectors[static_cast<std::size_t>(k)], ctx.params, factors);
     for (int c = 0; c < 3; ++c) f[static_cast<std::size_t>(3 * k + c)] = fk[static_cast<std::size_t>(c)];
   }
-  const int group = std::clamp(params.vector_group, 0, kGpsGroups - 1);
-  const double vm0 = params.vector_group_factor[static_cast<std::size_t>(group)];
+  return f;
+}
 
+// The row set of the session with the rows as formed (XMATBIN) and their absolute terms; the
+// weights follow.
+SessionRowSet SessionRows(const std::vector<VectorRows>& rows) {
+  const int n = 3 * static_cast<int>(rows.size());
   SessionRowSet set;
   set.size = n;
   set.dat_refs.resize(static_cast<std::size_t>(n));
@@ -428,76 +440,93 @@ void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
   set.pmatdat.resize(static_cast<std::size_t>(n));
   set.first_pass_weight.resize(static_cast<std::size_t>(n));
   set.weight_rows.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-  for (int k = 0; k < nv; ++k) {
+  for (std::size_t k = 0; k < rows.size(); ++k) {
     for (int c = 0; c < 3; ++c) {
-      const std::size_t i = static_cast<std::size_t>(3 * k + c);
-      set.bin_refs[i] = rows[static_cast<std::size_t>(k)].refs[static_cast<std::size_t>(c)];
-      set.bin_coefs[i] = rows[static_cast<std::size_t>(k)].coefs[static_cast<std::size_t>(c)];
-      set.absolute[i] = rows[static_cast<std::size_t>(k)].absolute[static_cast<std::size_t>(c)];
+      const std::size_t i = 3 * k + static_cast<std::size_t>(c);
+      set.bin_refs[i] = rows[k].refs[static_cast<std::size_t>(c)];
+      set.bin_coefs[i] = rows[k].coefs[static_cast<std::size_t>(c)];
+      set.absolute[i] = rows[k].absolute[static_cast<std::size_t>(c)];
     }
   }
-  std::vector<double> mf(static_cast<std::size_t>(n));
-  if (params.mode == kModeRobust) {
-    // Taken as uncorrelated: the diagonal from the standard deviations; left of it the values of
-    // the matrix lines as read.
-    for (int i = 0; i < n; ++i) {
-      const std::size_t ii = static_cast<std::size_t>(i);
-      const double c = vm0 * f[ii] * f[ii];
-      const double p = 1.0 / c;
-      mf[ii] = std::sqrt(c);
-      for (int j = 0; j < i; ++j) set.weight_rows[ii * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = s.LowerAsRead(i, j);
-      set.weight_rows[ii * static_cast<std::size_t>(n) + ii] = p;
-      set.pmatdat[ii] = p;
-      set.first_pass_weight[ii] = p;
-      set.dat_refs[ii] = set.bin_refs[ii];
-      set.dat_coefs[ii] = set.bin_coefs[ii];
-    }
-  } else {
-    Eigen::MatrixXd cov(n, n);
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) {
-        const double m = s.Matrix(i, j);
-        cov(i, j) = s.matrix_kind == SessionMatrixKind::kCovariance
-                        ? vm0 * m
-                        : vm0 * f[static_cast<std::size_t>(i)] * m * f[static_cast<std::size_t>(j)];
-      }
-    }
-    const std::string number = std::to_string(s.header.number);
-    Eigen::FullPivLU<Eigen::MatrixXd> lu(cov);
-    Eigen::MatrixXd p;
-    bool ok = cov.allFinite() && lu.isInvertible();
-    if (ok) {
-      p = lu.inverse();
-      p = 0.5 * (p + p.transpose());
-      ok = p.allFinite();
-      for (int i = 0; ok && i < n; ++i) ok = p(i, i) > 0.0;
-    }
-    if (!ok) {
-      ctx.Fatal("Fehler in Kovarianzmatrix von Session " + number);
-      return;
-    }
-    Eigen::LLT<Eigen::MatrixXd> llt(p);
-    if (llt.info() != Eigen::Success) {
-      ctx.Fatal(cartesian ? "Fehler in P-Matrix" : "Fehler in P-Matrix Session " + number);
-      return;
-    }
-    const Eigen::MatrixXd l = llt.matrixL();
-    for (int i = 0; i < n; ++i) {
-      const std::size_t ii = static_cast<std::size_t>(i);
-      mf[ii] = std::sqrt(cov(i, i));
-      for (int j = 0; j < n; ++j) set.weight_rows[ii * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = p(i, j);
-      set.pmatdat[ii] = 1.0;
-      set.first_pass_weight[ii] = p(i, i);
-    }
-    Decorrelate(l, set, set);
-  }
+  return set;
+}
 
-  o.running += n;
-  o.gps_vectors += nv;
+// Robust estimation: the components taken as uncorrelated, the diagonal from the standard
+// deviations; left of it the values of the matrix lines as read. `mf` gets the standard
+// deviations of the listing.
+void RobustSessionWeights(const SessionBlock& s, const std::vector<double>& f, double vm0,
+                          SessionRowSet& set, std::vector<double>& mf) {
+  const int n = set.size;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t ii = static_cast<std::size_t>(i);
+    const double c = vm0 * f[ii] * f[ii];
+    const double p = 1.0 / c;
+    mf[ii] = std::sqrt(c);
+    for (int j = 0; j < i; ++j) set.weight_rows[ii * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = s.LowerAsRead(i, j);
+    set.weight_rows[ii * static_cast<std::size_t>(n) + ii] = p;
+    set.pmatdat[ii] = p;
+    set.first_pass_weight[ii] = p;
+    set.dat_refs[ii] = set.bin_refs[ii];
+    set.dat_coefs[ii] = set.bin_coefs[ii];
+  }
+}
+
+// Correlated components: P = C⁻¹ from the session's covariance (or correlation) matrix, and the
+// rows decorrelated with the Cholesky factor of P. False after a fatal message when the matrix
+// cannot be inverted or P is not positive definite.
+bool CorrelatedSessionWeights(RunContext& ctx, const SessionBlock& s, const std::vector<double>& f,
+                              double vm0, bool cartesian, SessionRowSet& set, std::vector<double>& mf) {
+  const int n = set.size;
+  Eigen::MatrixXd cov(n, n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double m = s.Matrix(i, j);
+      cov(i, j) = s.matrix_kind == SessionMatrixKind::kCovariance
+                      ? vm0 * m
+                      : vm0 * f[static_cast<std::size_t>(i)] * m * f[static_cast<std::size_t>(j)];
+    }
+  }
+  const std::string number = std::to_string(s.header.number);
+  Eigen::FullPivLU<Eigen::MatrixXd> lu(cov);
+  Eigen::MatrixXd p;
+  bool ok = cov.allFinite() && lu.isInvertible();
+  if (ok) {
+    p = lu.inverse();
+    p = 0.5 * (p + p.transpose());
+    ok = p.allFinite();
+    for (int i = 0; ok && i < n; ++i) ok = p(i, i) > 0.0;
+  }
+  if (!ok) {
+    ctx.Fatal("Fehler in Kovarianzmatrix von Session " + number);
+    return false;
+  }
+  Eigen::LLT<Eigen::MatrixXd> llt(p);
+  if (llt.info() != Eigen::Success) {
+    ctx.Fatal(cartesian ? "Fehler in P-Matrix" : "Fehler in P-Matrix Session " + number);
+    return false;
+  }
+  const Eigen::MatrixXd l = llt.matrixL();
+  for (int i = 0; i < n; ++i) {
+    const std::size_t ii = static_cast<std::size_t>(i);
+    mf[ii] = std::sqrt(cov(i, i));
+    for (int j = 0; j < n; ++j) set.weight_rows[ii * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] = p(i, j);
+    set.pmatdat[ii] = 1.0;
+    set.first_pass_weight[ii] = p(i, i);
+  }
+  Decorrelate(l, set, set);
+  return true;
+}
+
+// Adds the session's rows to the solver rows, counts them and marks the vectors' ends.
+void RecordSession(RunContext& ctx, const SessionBlock& s, const std::vector<VectorRows>& rows,
+                   const SessionRowSet& set) {
+  auto& o = ctx.obs;
+  o.running += set.size;
+  o.gps_vectors += static_cast<int>(s.vectors.size());
   ctx.rows.AddSession(set);
-  for (int k = 0; k < nv; ++k) {
-    const SessionVector& v = s.vectors[static_cast<std::size_t>(k)];
-    const VectorRows& r = rows[static_cast<std::size_t>(k)];
+  for (std::size_t k = 0; k < s.vectors.size(); ++k) {
+    const SessionVector& v = s.vectors[k];
+    const VectorRows& r = rows[k];
     for (long i : {r.i1, r.i2}) {
       PunktTyp& p = ctx.points[static_cast<std::size_t>(i)];
       p.Best |= kBestRV;
@@ -507,6 +536,33 @@ void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
     o.gps.vectors_at_point[v.point1].push_back(v.number);
     o.gps.vectors_at_point[v.point2].push_back(v.number);
   }
+}
+
+}  // namespace
+
+void ReadSession(RunContext& ctx, FieldReader& fields, bool cartesian) {
+  InitSections(ctx);
+  const auto& params = ctx.params;
+  const SessionBlock s = ReadSessionFromStream(ctx, fields);
+  if (!s.accepted || s.vectors.empty()) return;
+  std::string message;
+  if (!CheckSessionSigmas(s, params, message)) {
+    ctx.Error(message);
+    return;
+  }
+
+  const std::vector<VectorRows> rows = FormSessionRows(ctx, s, cartesian);
+  const std::vector<double> f = SessionComponentSigmas(ctx, s);
+  const int group = std::clamp(params.vector_group, 0, kGpsGroups - 1);
+  const double vm0 = params.vector_group_factor[static_cast<std::size_t>(group)];
+  SessionRowSet set = SessionRows(rows);
+  std::vector<double> mf(static_cast<std::size_t>(set.size));
+  if (params.mode == kModeRobust) {
+    RobustSessionWeights(s, f, vm0, set, mf);
+  } else if (!CorrelatedSessionWeights(ctx, s, f, vm0, cartesian, set, mf)) {
+    return;
+  }
+  RecordSession(ctx, s, rows, set);
   ListSession(ctx, s, rows, mf);
 }
 

@@ -172,41 +172,37 @@ void WriteDatumFiles(RunContext& ctx, const UnknownNumbering& u, int kind) {
   if (!WriteNullSpace(ctx.Resolve("BMATDAT"), bmatdat)) ctx.ReportOpenFailure("BMATDAT", errno);
 }
 
-}  // namespace
-
-int WriteSolverInput(RunContext& ctx) {
-  const auto& params = ctx.params;
-  const int t = params.network_type;
-  const int k = UnknownsPerPoint(t);
-  const UnknownNumbering u = NumberUnknowns(ctx);
-  const int kind = DatumDefectKind(ctx);
-  const bool free_network = params.free_network >= 1;
-
-  // The files created empty at the start of the run are replaced as a whole.
-  for (BinaryFile* b : {&ctx.files.xmatdat, &ctx.files.xmatbin, &ctx.files.ymatdat, &ctx.files.pmatdat,
-                        &ctx.files.pmatbin}) {
-    b->Close();
+// The unknown numbers and coefficients of row r of the solver rows (XMATDAT).
+void ResolveRow(const RunContext& ctx, const UnknownNumbering& u, std::size_t r,
+                std::vector<std::int32_t>& unknowns, std::vector<double>& coefficients) {
+  unknowns.clear();
+  coefficients.clear();
+  for (std::size_t i = ctx.rows.RowBegin(r); i < ctx.rows.RowEnd(r); ++i) {
+    unknowns.push_back(u.Resolve(ctx.rows.Ref(i)));
+    coefficients.push_back(ctx.rows.Coefficient(i));
   }
-  SolverRowFiles files;
-  std::string error;
-  if (!files.Create(ctx.work_dir, error)) {
-    ctx.Error("FEHLER: " + error);
-    return kind;
+}
+
+// The unknown numbers and coefficients of XMATBIN row b (a session row before decorrelation).
+void ResolveBinRow(const RunContext& ctx, const UnknownNumbering& u, std::size_t b,
+                   std::vector<std::int32_t>& unknowns, std::vector<double>& coefficients) {
+  unknowns.clear();
+  coefficients.clear();
+  for (std::size_t i = ctx.rows.BinRowBegin(b); i < ctx.rows.BinRowEnd(b); ++i) {
+    unknowns.push_back(u.Resolve(ctx.rows.BinRef(i)));
+    coefficients.push_back(ctx.rows.BinCoefficient(i));
   }
-  SolverRowWriter& w = files.Rows();
-  std::vector<double> weights;
-  weights.reserve(ctx.rows.Rows() + ctx.points.Size() * static_cast<std::size_t>(k));
+}
+
+// Writes the observation rows; `weights` gets the weight of the first pass of every row.
+void WriteObservationRows(const RunContext& ctx, const UnknownNumbering& u, SolverRowWriter& w,
+                          std::vector<double>& weights) {
   std::vector<std::int32_t> unknowns, bin_unknowns;
   std::vector<double> coefficients, bin_coefficients;
   const auto& sessions = ctx.rows.Sessions();
   std::size_t next_session = 0;
   for (std::size_t r = 0; r < ctx.rows.Rows(); ++r) {
-    unknowns.clear();
-    coefficients.clear();
-    for (std::size_t i = ctx.rows.RowBegin(r); i < ctx.rows.RowEnd(r); ++i) {
-      unknowns.push_back(u.Resolve(ctx.rows.Ref(i)));
-      coefficients.push_back(ctx.rows.Coefficient(i));
-    }
+    ResolveRow(ctx, u, r, unknowns, coefficients);
     while (next_session < sessions.size() &&
            sessions[next_session].first_row + static_cast<std::size_t>(sessions[next_session].size) <= r) {
       ++next_session;
@@ -215,13 +211,7 @@ int WriteSolverInput(RunContext& ctx) {
       // A GPS session row: XMATDAT and XMATBIN may differ, PMATBIN holds the row of P.
       const auto& s = sessions[next_session];
       const int kr = static_cast<int>(r - s.first_row);
-      const std::size_t b = s.bin_first + static_cast<std::size_t>(kr);
-      bin_unknowns.clear();
-      bin_coefficients.clear();
-      for (std::size_t i = ctx.rows.BinRowBegin(b); i < ctx.rows.BinRowEnd(b); ++i) {
-        bin_unknowns.push_back(u.Resolve(ctx.rows.BinRef(i)));
-        bin_coefficients.push_back(ctx.rows.BinCoefficient(i));
-      }
+      ResolveBinRow(ctx, u, s.bin_first + static_cast<std::size_t>(kr), bin_unknowns, bin_coefficients);
       w.DesignRowDat(unknowns, coefficients);
       w.DesignRowBin(bin_unknowns, bin_coefficients);
       w.AbsoluteTerm(ctx.rows.Absolute(r));
@@ -236,48 +226,60 @@ int WriteSolverInput(RunContext& ctx) {
     // PMAT0.$ and PFAKT get one record for every row, so that record k belongs to row k.
     weights.push_back(ctx.rows.Weight(r));
   }
+}
+
+// One coordinate a pseudo-observation observes.
+struct ObservedCoordinate {
+  double sigma, given, current;
+};
+
+// The coordinates of point p that are unknowns, with the given values of `g`.
+std::vector<ObservedCoordinate> ObservedCoordinates(int t, const PunktTyp& p, const PunktTyp& g) {
+  if (t == kNetHeight) return {{p.mZ, g.Z, p.Z}};
+  if (UnknownsPerPoint(t) == 2) {
+    if (t == kNetGeographic) return {{p.mX, g.Phi, p.Phi}, {p.my, g.Lam, p.Lam}};
+    return {{p.mX, g.X, p.X}, {p.my, g.Y, p.Y}};
+  }
+  return {{p.mX, g.X, p.X}, {p.my, g.Y, p.Y}, {p.mZ, g.Z, p.Z}};
+}
+
+// Writes one pseudo-observation per coordinate unknown of every point (networks with a fixed
+// datum); returns their number. `weights` gets their weights.
+long long WritePseudoObservations(RunContext& ctx, SolverRowWriter& w, std::vector<double>& weights) {
+  const int t = ctx.params.network_type;
+  const int k = UnknownsPerPoint(t);
   long long pseudo_rows = 0;
-  if (!free_network) {
-    std::vector<PunktTyp> storage;
-    const std::vector<const PunktTyp*> given = GivenCoordinates(ctx, storage);
-    const auto& pts = ctx.points.Points();
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      const PunktTyp& p = pts[i];
-      const PunktTyp* g = p.Festpunkt && given[i] ? given[i] : &p;
-      struct Coordinate {
-        double sigma, given, current;
-      };
-      std::vector<Coordinate> coords;
-      if (t == kNetHeight) {
-        coords = {{p.mZ, g->Z, p.Z}};
-      } else if (k == 2) {
-        if (t == kNetGeographic) coords = {{p.mX, g->Phi, p.Phi}, {p.my, g->Lam, p.Lam}};
-        else coords = {{p.mX, g->X, p.X}, {p.my, g->Y, p.Y}};
+  std::vector<PunktTyp> storage;
+  const std::vector<const PunktTyp*> given = GivenCoordinates(ctx, storage);
+  const auto& pts = ctx.points.Points();
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const PunktTyp& p = pts[i];
+    const PunktTyp* g = p.Festpunkt && given[i] ? given[i] : &p;
+    const std::vector<ObservedCoordinate> coords = ObservedCoordinates(t, p, *g);
+    for (std::size_t c = 0; c < coords.size(); ++c) {
+      const std::int32_t unknown = Unknown::Point(static_cast<long>(i), k, static_cast<int>(c));
+      const double one = 1.0;
+      w.DesignRow(std::span<const std::int32_t>(&unknown, 1), std::span<const double>(&one, 1));
+      // A connection point keeps observing its given coordinate on every pass.
+      w.AbsoluteTerm(p.Festpunkt ? coords[c].given - coords[c].current : 0.0);
+      const double s = coords[c].sigma;
+      double weight = 0.0;
+      if (s > 0.0 && std::isfinite(s)) {
+        weight = 1.0 / (s * s);
       } else {
-        coords = {{p.mX, g->X, p.X}, {p.my, g->Y, p.Y}, {p.mZ, g->Z, p.Z}};
+        ctx.Error("FEHLER: Keine gültige Standardabweichung bei Punkt " + p.P);
       }
-      for (std::size_t c = 0; c < coords.size(); ++c) {
-        const std::int32_t unknown = Unknown::Point(static_cast<long>(i), k, static_cast<int>(c));
-        const double one = 1.0;
-        w.DesignRow(std::span<const std::int32_t>(&unknown, 1), std::span<const double>(&one, 1));
-        // A connection point keeps observing its given coordinate on every pass.
-        w.AbsoluteTerm(p.Festpunkt ? coords[c].given - coords[c].current : 0.0);
-        const double s = coords[c].sigma;
-        double weight = 0.0;
-        if (s > 0.0 && std::isfinite(s)) {
-          weight = 1.0 / (s * s);
-        } else {
-          ctx.Error("FEHLER: Keine gültige Standardabweichung bei Punkt " + p.P);
-        }
-        w.Weight(weight);
-        weights.push_back(weight);
-        ++pseudo_rows;
-      }
+      w.Weight(weight);
+      weights.push_back(weight);
+      ++pseudo_rows;
     }
   }
-  if (!files.Commit(error)) ctx.Error("FEHLER: " + error);
-  if (ctx.listing_pass) WritePassWeights(ctx, weights);
+  return pseudo_rows;
+}
 
+Kenndat KenndatOf(const RunContext& ctx, const UnknownNumbering& u, int kind, long long pseudo_rows) {
+  const auto& params = ctx.params;
+  const int t = params.network_type;
   Kenndat kd;
   kd.unknowns = u.total;
   kd.rows = static_cast<long long>(ctx.rows.Rows()) + pseudo_rows;
@@ -294,7 +296,38 @@ int WriteSolverInput(RunContext& ctx) {
   kd.mode = params.mode;
   kd.gps_points = ctx.obs.gps_points;
   kd.gps_point_groups = ctx.obs.gps_points > 0 ? params.point_group_count : 0;
-  if (!WriteKenndat(ctx.Resolve("KENNDAT"), kd)) ctx.ReportOpenFailure("KENNDAT", errno);
+  return kd;
+}
+
+}  // namespace
+
+int WriteSolverInput(RunContext& ctx) {
+  const int k = UnknownsPerPoint(ctx.params.network_type);
+  const UnknownNumbering u = NumberUnknowns(ctx);
+  const int kind = DatumDefectKind(ctx);
+  const bool free_network = ctx.params.free_network >= 1;
+
+  // The files created empty at the start of the run are replaced as a whole.
+  for (BinaryFile* b : {&ctx.files.xmatdat, &ctx.files.xmatbin, &ctx.files.ymatdat, &ctx.files.pmatdat,
+                        &ctx.files.pmatbin}) {
+    b->Close();
+  }
+  SolverRowFiles files;
+  std::string error;
+  if (!files.Create(ctx.work_dir, error)) {
+    ctx.Error("FEHLER: " + error);
+    return kind;
+  }
+  std::vector<double> weights;
+  weights.reserve(ctx.rows.Rows() + ctx.points.Size() * static_cast<std::size_t>(k));
+  WriteObservationRows(ctx, u, files.Rows(), weights);
+  const long long pseudo_rows = free_network ? 0 : WritePseudoObservations(ctx, files.Rows(), weights);
+  if (!files.Commit(error)) ctx.Error("FEHLER: " + error);
+  if (ctx.listing_pass) WritePassWeights(ctx, weights);
+
+  if (!WriteKenndat(ctx.Resolve("KENNDAT"), KenndatOf(ctx, u, kind, pseudo_rows))) {
+    ctx.ReportOpenFailure("KENNDAT", errno);
+  }
   WriteDatumFiles(ctx, u, kind);
   return kind;
 }

@@ -98,6 +98,138 @@ double SessionBlock::LowerAsRead(int i, int j) const {
   return lower[static_cast<std::size_t>(i * (i + 1) / 2 + j)];
 }
 
+namespace {
+
+// Reads the vector and matrix lines of one session block into a SessionBlock, noting whether
+// the block is bad (a line that cannot be used) or cut short (it ended before all its lines).
+class SessionBlockReader {
+ public:
+  SessionBlockReader(SessionBlock& s, const std::function<bool(std::string&)>& next_line,
+                     const std::function<VectorPointState(const std::string&)>& point_state,
+                     bool create_missing)
+      : s_(s), next_line_(next_line), point_state_(point_state), create_missing_(create_missing) {}
+
+  // The "$SV" lines, up to `count` vectors; other lines in between are skipped.
+  void ReadVectors(int count) {
+    std::string line;
+    while (static_cast<int>(s_.vectors.size()) < count) {
+      if (!NextBlockLine(line)) break;
+      if (KeyOf(line) != "$SV") continue;
+      AddVector(line);
+    }
+  }
+
+  // The "$SQ" and "$SK" lines of the lower triangle, `order` of them; other lines in between
+  // are skipped and not counted.
+  void ReadMatrixLines(int order) {
+    s_.lower.assign(static_cast<std::size_t>(order * (order + 1) / 2), 0.0);
+    std::vector<bool> given(static_cast<std::size_t>(order), false);
+    std::string line;
+    int lines = 0;
+    while (lines < order) {
+      if (!NextBlockLine(line)) break;
+      const std::string_view key = KeyOf(line);
+      if (key != "$SQ" && key != "$SK") continue;
+      ++lines;
+      s_.matrix_kind = key == "$SQ" ? SessionMatrixKind::kCovariance : SessionMatrixKind::kCorrelation;
+      AddMatrixLine(line, order, given);
+    }
+  }
+
+  bool Bad() const { return bad_; }
+  bool CutShort() const { return cut_short_; }
+
+ private:
+  // The next line of the block; false when the input ends or a key line ends the block (that
+  // line is left for the next record).
+  bool NextBlockLine(std::string& line) {
+    if (!next_line_(line)) {
+      cut_short_ = true;
+      return false;
+    }
+    if (EndsSessionBlock(KeyOf(line))) {
+      s_.line_pushed_back = true;
+      cut_short_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  // A point of the table, or one that an earlier vector of this session creates.
+  bool Known(const std::string& number) const {
+    return point_state_(number) == VectorPointState::kKnown ||
+           std::find(created_numbers_.begin(), created_numbers_.end(), number) != created_numbers_.end();
+  }
+
+  void AddVector(const std::string& line) {
+    FieldReader f(line, 3);
+    SessionVector v;
+    const bool readable = ParseSessionVector(f, v);
+    const int index = static_cast<int>(s_.vectors.size());
+    s_.vectors.push_back(v);
+    if (!readable) {
+      s_.messages.push_back("Fehler in Raumvektor, Satz nicht lesbar:");
+      s_.messages.push_back(line);
+      s_.error = true;
+      bad_ = true;
+      return;
+    }
+    if (v.point1 == v.point2) {
+      s_.messages.push_back("Fehler in Raumvektor, gleiche Punktnummer " + v.point1);
+      s_.messages.push_back(line);
+      bad_ = true;
+      return;
+    }
+    const bool k1 = Known(v.point1), k2 = Known(v.point2);
+    if (create_missing_ && k1 != k2) {
+      s_.created.push_back({index, k1 ? 2 : 1});
+      created_numbers_.push_back(k1 ? v.point2 : v.point1);
+      return;
+    }
+    if (!k1) s_.messages.push_back("Fehler in Raumvektor: " + std::to_string(v.number) + " P1: " + v.point1 + " fehlt!");
+    if (!k2) s_.messages.push_back("Fehler in Raumvektor: " + std::to_string(v.number) + " P2: " + v.point2 + " fehlt!");
+    if (!k1 || !k2) bad_ = true;
+  }
+
+  void AddMatrixLine(const std::string& line, int order, std::vector<bool>& given) {
+    FieldReader f(line, 3);
+    MatrixLine m;
+    const MatrixLineProblem problem = ParseMatrixLine(f, order, m);
+    if (problem != MatrixLineProblem::kNone) {
+      const char* what = problem == MatrixLineProblem::kRowOutOfRange ? "Zeilennummer ausserhalb 1 bis "
+                         : problem == MatrixLineProblem::kCountDiffers ? "Anzahl Werte ungleich Zeilennummer, Ordnung "
+                                                                       : "nicht lesbar, Ordnung ";
+      s_.messages.push_back("Fehler in Matrixzeile von Session " + SessionText(s_.header) + ": " + what +
+                            std::to_string(order));
+      s_.messages.push_back(line);
+      s_.error = true;
+      bad_ = true;
+      return;
+    }
+    const std::size_t r = static_cast<std::size_t>(m.row - 1);
+    if (given[r]) {
+      s_.messages.push_back("Fehler in Matrixzeile von Session " + SessionText(s_.header) + ": Zeile " +
+                            std::to_string(m.row) + " doppelt");
+      s_.messages.push_back(line);
+      s_.error = true;
+      bad_ = true;
+      return;
+    }
+    given[r] = true;
+    std::copy(m.values.begin(), m.values.end(), s_.lower.begin() + static_cast<std::ptrdiff_t>(r * (r + 1) / 2));
+  }
+
+  SessionBlock& s_;
+  const std::function<bool(std::string&)>& next_line_;
+  const std::function<VectorPointState(const std::string&)>& point_state_;
+  const bool create_missing_;
+  std::vector<std::string> created_numbers_;
+  bool bad_ = false;
+  bool cut_short_ = false;
+};
+
+}  // namespace
+
 SessionBlock ReadSessionBlock(FieldReader& header_fields, const std::function<bool(std::string&)>& next_line,
                               const std::function<VectorPointState(const std::string&)>& point_state,
                               bool create_missing) {
@@ -113,105 +245,11 @@ SessionBlock ReadSessionBlock(FieldReader& header_fields, const std::function<bo
     return s;
   }
   const int count = h.Count();
-  bool bad = false;
-  bool cut_short = false;
-  std::vector<std::string> created_numbers;
-  auto known = [&](const std::string& number) {
-    return point_state(number) == VectorPointState::kKnown ||
-           std::find(created_numbers.begin(), created_numbers.end(), number) != created_numbers.end();
-  };
-  std::string line;
-
-  // The vectors.
-  while (static_cast<int>(s.vectors.size()) < count) {
-    if (!next_line(line)) {
-      cut_short = true;
-      break;
-    }
-    const std::string_view key = KeyOf(line);
-    if (EndsSessionBlock(key)) {
-      s.line_pushed_back = true;
-      cut_short = true;
-      break;
-    }
-    if (key != "$SV") continue;
-    FieldReader f(line, 3);
-    SessionVector v;
-    const bool readable = ParseSessionVector(f, v);
-    const int index = static_cast<int>(s.vectors.size());
-    s.vectors.push_back(v);
-    if (!readable) {
-      s.messages.push_back("Fehler in Raumvektor, Satz nicht lesbar:");
-      s.messages.push_back(line);
-      s.error = true;
-      bad = true;
-      continue;
-    }
-    if (v.point1 == v.point2) {
-      s.messages.push_back("Fehler in Raumvektor, gleiche Punktnummer " + v.point1);
-      s.messages.push_back(line);
-      bad = true;
-      continue;
-    }
-    const bool k1 = known(v.point1), k2 = known(v.point2);
-    if (create_missing && k1 != k2) {
-      s.created.push_back({index, k1 ? 2 : 1});
-      created_numbers.push_back(k1 ? v.point2 : v.point1);
-      continue;
-    }
-    if (!k1) s.messages.push_back("Fehler in Raumvektor: " + std::to_string(v.number) + " P1: " + v.point1 + " fehlt!");
-    if (!k2) s.messages.push_back("Fehler in Raumvektor: " + std::to_string(v.number) + " P2: " + v.point2 + " fehlt!");
-    if (!k1 || !k2) bad = true;
-  }
-
-  // The matrix lines.
-  if (!cut_short && h.HasMatrixLines()) {
-    const int order = 3 * count;
-    s.lower.assign(static_cast<std::size_t>(order * (order + 1) / 2), 0.0);
-    std::vector<bool> given(static_cast<std::size_t>(order), false);
-    int lines = 0;
-    while (lines < order) {
-      if (!next_line(line)) {
-        cut_short = true;
-        break;
-      }
-      const std::string_view key = KeyOf(line);
-      if (EndsSessionBlock(key)) {
-        s.line_pushed_back = true;
-        cut_short = true;
-        break;
-      }
-      if (key != "$SQ" && key != "$SK") continue;  // not counted
-      ++lines;
-      s.matrix_kind = key == "$SQ" ? SessionMatrixKind::kCovariance : SessionMatrixKind::kCorrelation;
-      FieldReader f(line, 3);
-      MatrixLine m;
-      const MatrixLineProblem problem = ParseMatrixLine(f, order, m);
-      if (problem != MatrixLineProblem::kNone) {
-        const char* what = problem == MatrixLineProblem::kRowOutOfRange ? "Zeilennummer ausserhalb 1 bis "
-                           : problem == MatrixLineProblem::kCountDiffers ? "Anzahl Werte ungleich Zeilennummer, Ordnung "
-                                                                         : "nicht lesbar, Ordnung ";
-        s.messages.push_back("Fehler in Matrixzeile von Session " + SessionText(h) + ": " + what +
-                             std::to_string(order));
-        s.messages.push_back(line);
-        s.error = true;
-        bad = true;
-        continue;
-      }
-      const std::size_t r = static_cast<std::size_t>(m.row - 1);
-      if (given[r]) {
-        s.messages.push_back("Fehler in Matrixzeile von Session " + SessionText(h) + ": Zeile " +
-                             std::to_string(m.row) + " doppelt");
-        s.messages.push_back(line);
-        s.error = true;
-        bad = true;
-        continue;
-      }
-      given[r] = true;
-      std::copy(m.values.begin(), m.values.end(), s.lower.begin() + static_cast<std::ptrdiff_t>(r * (r + 1) / 2));
-    }
-  }
-  if (cut_short) {
+  SessionBlockReader reader(s, next_line, point_state, create_missing);
+  reader.ReadVectors(count);
+  if (!reader.CutShort() && h.HasMatrixLines()) reader.ReadMatrixLines(3 * count);
+  bool bad = reader.Bad();
+  if (reader.CutShort()) {
     s.messages.push_back("Fehler: Session " + SessionText(h) + " unvollständig, Session übergangen.");
     s.error = true;
     bad = true;

@@ -461,20 +461,66 @@ bool SameRow(const DesignRows& a, const DesignRows& b, std::int64_t i) {
   return true;
 }
 
-}  // namespace
+// Whether row i carries an unknown of [first, last).
+bool CarriesUnknownIn(const DesignRows& rows, std::int64_t i, long long first, long long last) {
+  bool found = false;
+  for (auto j = rows.start[i]; j < rows.start[i + 1]; ++j) {
+    const long long u = rows.unknown[j];
+    if (u >= first && u < last) found = true;
+  }
+  return found;
+}
 
-bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
-  auto path = [&](const char* name) { return ResolveName(dir, name); };
-  if (!ReadKenndat(path("KENNDAT"), in.kenndat, error)) return false;
+// The weight matrix of the session whose q × q values start at entry e must be symmetric with a
+// positive diagonal; i is its first row, for the message.
+bool CheckSessionWeightMatrix(const WeightEntries& pmatbin, std::int64_t e, int q, std::int64_t i,
+                              std::string& error) {
+  const double* w = pmatbin.value.data() + pmatbin.start[e];
+  for (int a = 0; a < q; ++a) {
+    const double d = w[a * q + a];
+    if (!(d > 0.0)) {
+      error = "PMATBIN: Gewichtsmatrix der Session ab Zeile " + RowText(i) +
+              " hat kein positives Diagonalelement";
+      return false;
+    }
+    for (int b = 0; b < a; ++b) {
+      const double tol = 1e-9 * std::sqrt(d * w[b * q + b]);
+      if (std::fabs(w[a * q + b] - w[b * q + a]) > tol) {
+        error = "PMATBIN: Gewichtsmatrix der Session ab Zeile " + RowText(i) +
+                " ist nicht symmetrisch";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A session at row i and entry e whose first entry holds q values: q rows, each with an entry of
+// q values.
+bool MapSession(SolverInput& in, std::int64_t i, std::int64_t e, int q, std::string& error) {
   const Kenndat& k = in.kenndat;
-  if (!ReadDesignRows(path("XMATDAT"), k, in.xmatdat, error)) return false;
-  if (!ReadDesignRows(path("XMATBIN"), k, in.xmatbin, error)) return false;
-  if (!ReadDoubles(path("YMATDAT"), k.rows, false, in.ymatdat, error)) return false;
-  if (!ReadDoubles(path("PMATDAT"), k.rows, true, in.pmatdat, error)) return false;
-  if (!ReadWeightEntries(path("PMATBIN"), in.pmatbin, error)) return false;
+  if (q % 3 != 0 || i + q > k.rows || e + q > in.pmatbin.Entries()) {
+    error = "PMATBIN: Eintrag " + RowText(e) + " mit " + std::to_string(q) +
+            " Werten passt zu keiner GPS-Session (Zeile " + RowText(i) + ")";
+    return false;
+  }
+  for (int r = 0; r < q; ++r) {
+    if (in.pmatbin.Count(e + r) != q) {
+      error = "PMATBIN: Session ab Zeile " + RowText(i) + " ist unvollständig (Eintrag " +
+              RowText(e + r) + ")";
+      return false;
+    }
+    in.entry_of_row[i + r] = e + r;
+  }
+  if (k.mode != 0 && !CheckSessionWeightMatrix(in.pmatbin, e, q, i, error)) return false;
+  in.sessions.push_back(GpsSession{i, e, q});
+  return true;
+}
 
-  // Map the PMATBIN entries to the rows: GPS point rows (those with a point-group unknown) have
-  // none.
+// Maps the PMATBIN entries to the rows: GPS point rows (those with a point-group unknown) have
+// none, an uncorrelated row has one value, the rows of a session one row of its matrix each.
+bool MapWeightEntries(SolverInput& in, std::string& error) {
+  const Kenndat& k = in.kenndat;
   const long long first_group = k.FirstPointGroupUnknown();
   const long long last_group = first_group + k.UnknownsPerPointGroup() * k.gps_point_groups;
   in.entry_of_row.assign(static_cast<std::size_t>(k.rows), -1);
@@ -482,14 +528,7 @@ bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
   std::int64_t e = 0;
   const std::int64_t entries = in.pmatbin.Entries();
   for (std::int64_t i = 0; i < k.rows;) {
-    bool gps_point = false;
-    if (k.gps_point_groups > 0) {
-      for (auto j = in.xmatdat.start[i]; j < in.xmatdat.start[i + 1]; ++j) {
-        const long long u = in.xmatdat.unknown[j];
-        if (u >= first_group && u < last_group) gps_point = true;
-      }
-    }
-    if (gps_point) {
+    if (k.gps_point_groups > 0 && CarriesUnknownIn(in.xmatdat, i, first_group, last_group)) {
       ++i;
       continue;
     }
@@ -504,42 +543,7 @@ bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
       ++i;
       continue;
     }
-    // A session: q rows, each with an entry of q values.
-    if (q % 3 != 0 || i + q > k.rows || e + q > entries) {
-      error = "PMATBIN: Eintrag " + RowText(e) + " mit " + std::to_string(q) +
-              " Werten passt zu keiner GPS-Session (Zeile " + RowText(i) + ")";
-      return false;
-    }
-    GpsSession s{i, e, q};
-    for (int r = 0; r < q; ++r) {
-      if (in.pmatbin.Count(e + r) != q) {
-        error = "PMATBIN: Session ab Zeile " + RowText(i) + " ist unvollständig (Eintrag " +
-                RowText(e + r) + ")";
-        return false;
-      }
-      in.entry_of_row[i + r] = e + r;
-    }
-    if (k.mode != 0) {
-      // The session's weight matrix must be symmetric with a positive diagonal.
-      const double* w = in.pmatbin.value.data() + in.pmatbin.start[e];
-      for (int a = 0; a < q; ++a) {
-        const double d = w[a * q + a];
-        if (!(d > 0.0)) {
-          error = "PMATBIN: Gewichtsmatrix der Session ab Zeile " + RowText(i) +
-                  " hat kein positives Diagonalelement";
-          return false;
-        }
-        for (int b = 0; b < a; ++b) {
-          const double tol = 1e-9 * std::sqrt(d * w[b * q + b]);
-          if (std::fabs(w[a * q + b] - w[b * q + a]) > tol) {
-            error = "PMATBIN: Gewichtsmatrix der Session ab Zeile " + RowText(i) +
-                    " ist nicht symmetrisch";
-            return false;
-          }
-        }
-      }
-    }
-    in.sessions.push_back(s);
+    if (!MapSession(in, i, e, q, error)) return false;
     i += q;
     e += q;
   }
@@ -548,10 +552,13 @@ bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
             " (Zeilen ohne GPS-Punkte)";
     return false;
   }
+  return true;
+}
 
-  // XMATBIN differs from XMATDAT only in the rows of sessions.
+// XMATBIN differs from XMATDAT only in the rows of sessions.
+bool CheckBinRows(const SolverInput& in, std::string& error) {
   std::size_t next_session = 0;
-  for (std::int64_t i = 0; i < k.rows; ++i) {
+  for (std::int64_t i = 0; i < in.kenndat.rows; ++i) {
     while (next_session < in.sessions.size() &&
            in.sessions[next_session].first_row + in.sessions[next_session].size <= i) {
       ++next_session;
@@ -566,6 +573,20 @@ bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
   return true;
 }
 
+}  // namespace
+
+bool ReadSolverInput(const fs::path& dir, SolverInput& in, std::string& error) {
+  auto path = [&](const char* name) { return ResolveName(dir, name); };
+  if (!ReadKenndat(path("KENNDAT"), in.kenndat, error)) return false;
+  const Kenndat& k = in.kenndat;
+  if (!ReadDesignRows(path("XMATDAT"), k, in.xmatdat, error)) return false;
+  if (!ReadDesignRows(path("XMATBIN"), k, in.xmatbin, error)) return false;
+  if (!ReadDoubles(path("YMATDAT"), k.rows, false, in.ymatdat, error)) return false;
+  if (!ReadDoubles(path("PMATDAT"), k.rows, true, in.pmatdat, error)) return false;
+  if (!ReadWeightEntries(path("PMATBIN"), in.pmatbin, error)) return false;
+  return MapWeightEntries(in, error) && CheckBinRows(in, error);
+}
+
 int DatumColumns(int kind) {
   switch (kind) {
     case 1: return 1;
@@ -575,108 +596,125 @@ int DatumColumns(int kind) {
   }
 }
 
-bool ReadDatumFiles(const fs::path& dir, const Kenndat& k, DatumFiles& datum, std::string& error) {
-  auto path = [&](const char* name) { return ResolveName(dir, name); };
-  {
-    TextReader r;
-    std::string line;
-    if (!r.Open(path("NFREI.A"))) {
-      error = "NFREI.A: kann nicht geöffnet werden (" + ErrnoText(errno) + ")";
-      return false;
-    }
-    long long kind = 0;
-    const std::string_view t = r.ReadLine(line) ? Trim(line) : std::string_view();
-    const auto res = std::from_chars(t.data(), t.data() + t.size(), kind);
-    if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) {
-      error = "NFREI.A: keine Datumsdefektart in der ersten Zeile";
-      return false;
-    }
-    if (DatumColumns(static_cast<int>(kind)) == 0) {
-      error = "NFREI.A: unbekannte Datumsdefektart " + std::to_string(kind);
-      return false;
-    }
-    if (kind != k.datum_kind) {
-      error = "NFREI.A: Datumsdefektart " + std::to_string(kind) + ", KENNDAT Zeile 3 nennt " +
-              std::to_string(k.datum_kind);
-      return false;
-    }
-    datum.kind = static_cast<int>(kind);
+namespace {
+
+// NFREI.A: the datum defect kind in the first line; it must be a known kind and agree with
+// KENNDAT.
+bool ReadNfrei(const fs::path& path, const Kenndat& k, DatumFiles& datum, std::string& error) {
+  TextReader r;
+  std::string line;
+  if (!r.Open(path)) {
+    error = "NFREI.A: kann nicht geöffnet werden (" + ErrnoText(errno) + ")";
+    return false;
   }
-  const int d = DatumColumns(datum.kind);
-  datum.columns = d;
-  {
-    TextReader r;
-    if (!r.Open(path("ABHGNUM"))) {
-      error = "ABHGNUM: kann nicht geöffnet werden (" + ErrnoText(errno) + ")";
-      return false;
-    }
-    datum.unknowns.clear();
-    std::string line;
-    while (r.ReadLine(line)) {
-      const std::string_view t = Trim(line);
-      if (t.empty()) continue;
-      long long u = 0;
-      const auto res = std::from_chars(t.data(), t.data() + t.size(), u);
-      if (res.ec != std::errc() || res.ptr != t.data() + t.size() || u < 1 || u > k.unknowns) {
-        error = "ABHGNUM: Zeile " + std::to_string(r.LineNumber()) +
-                " nennt keine gültige Unbekannte: \"" + line + "\"";
-        return false;
-      }
-      if (std::find(datum.unknowns.begin(), datum.unknowns.end(), u) != datum.unknowns.end()) {
-        error = "ABHGNUM: Unbekannte " + std::to_string(u) + " doppelt";
-        return false;
-      }
-      datum.unknowns.push_back(static_cast<int>(u));
-    }
-    if (static_cast<int>(datum.unknowns.size()) != d) {
-      error = "ABHGNUM: " + std::to_string(datum.unknowns.size()) + " Unbekannte, Datumsdefekt " +
-              std::to_string(datum.kind) + " verlangt " + std::to_string(d);
-      return false;
-    }
+  long long kind = 0;
+  const std::string_view t = r.ReadLine(line) ? Trim(line) : std::string_view();
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), kind);
+  if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) {
+    error = "NFREI.A: keine Datumsdefektart in der ersten Zeile";
+    return false;
   }
+  if (DatumColumns(static_cast<int>(kind)) == 0) {
+    error = "NFREI.A: unbekannte Datumsdefektart " + std::to_string(kind);
+    return false;
+  }
+  if (kind != k.datum_kind) {
+    error = "NFREI.A: Datumsdefektart " + std::to_string(kind) + ", KENNDAT Zeile 3 nennt " +
+            std::to_string(k.datum_kind);
+    return false;
+  }
+  datum.kind = static_cast<int>(kind);
+  return true;
+}
+
+// ABHGNUM: one unknown per non-blank line, each once, as many as the datum has columns.
+bool ReadAbhgnum(const fs::path& path, const Kenndat& k, DatumFiles& datum, std::string& error) {
+  TextReader r;
+  if (!r.Open(path)) {
+    error = "ABHGNUM: kann nicht geöffnet werden (" + ErrnoText(errno) + ")";
+    return false;
+  }
+  datum.unknowns.clear();
+  std::string line;
+  while (r.ReadLine(line)) {
+    const std::string_view t = Trim(line);
+    if (t.empty()) continue;
+    long long u = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), u);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size() || u < 1 || u > k.unknowns) {
+      error = "ABHGNUM: Zeile " + std::to_string(r.LineNumber()) +
+              " nennt keine gültige Unbekannte: \"" + line + "\"";
+      return false;
+    }
+    if (std::find(datum.unknowns.begin(), datum.unknowns.end(), u) != datum.unknowns.end()) {
+      error = "ABHGNUM: Unbekannte " + std::to_string(u) + " doppelt";
+      return false;
+    }
+    datum.unknowns.push_back(static_cast<int>(u));
+  }
+  if (static_cast<int>(datum.unknowns.size()) != datum.columns) {
+    error = "ABHGNUM: " + std::to_string(datum.unknowns.size()) + " Unbekannte, Datumsdefekt " +
+            std::to_string(datum.kind) + " verlangt " + std::to_string(datum.columns);
+    return false;
+  }
+  return true;
+}
+
+// NULRAUM (`bmatdat` false) or BMATDAT into `out`: d columns of u values, or of u − 1 values
+// without the scale unknown, whose entry becomes 0. BMATDAT must leave it out as NULRAUM does.
+bool ReadDatumColumns(const fs::path& path, const char* name, bool bmatdat, const Kenndat& k,
+                      DatumFiles& datum, std::vector<double>& out, std::string& error) {
   const std::int64_t u = k.unknowns;
-  for (int which = 0; which < 2; ++which) {
-    const char* name = which == 0 ? "NULRAUM" : "BMATDAT";
-    std::vector<char> data;
-    if (!Slurp(path(name), data, error)) return false;
-    const std::size_t values = data.size() / 8;
-    std::int64_t length = 0;
-    if (data.size() % 8 == 0 && values % static_cast<std::size_t>(d) == 0) {
-      length = static_cast<std::int64_t>(values / static_cast<std::size_t>(d));
-    }
-    if (length != u && length != u - 1) {
-      error = std::string(name) + ": " + std::to_string(data.size()) + " Bytes passen nicht zu " +
-              std::to_string(d) + " Spalten von " + std::to_string(u) + " Unbekannten";
-      return false;
-    }
-    const bool gap = length == u - 1;
-    if (which == 1 && gap != datum.scale_entry_added) {
-      error = "BMATDAT: Spaltenlänge weicht von NULRAUM ab";
-      return false;
-    }
-    datum.scale_entry_added = gap;
-    const std::int64_t scale = k.CoordinatesPerPoint() * k.Points();
-    if (gap && (scale < 0 || scale >= u)) {
-      error = std::string(name) + ": Spalten ohne Maßstabsunbekannte passen nicht zu KENNDAT";
-      return false;
-    }
-    std::vector<double>& out = which == 0 ? datum.nulraum : datum.bmatdat;
-    out.assign(static_cast<std::size_t>(u * d), 0.0);
-    const char* p = data.data();
-    for (int c = 0; c < d; ++c) {
-      for (std::int64_t i = 0, j = 0; i < u; ++i) {
-        if (gap && i == scale) continue;
-        const double v = Load<double>(p + 8 * static_cast<std::size_t>(c * length + j));
-        ++j;
-        if (!std::isfinite(v)) {
-          error = std::string(name) + ": ungültiger Wert in Spalte " + std::to_string(c + 1);
-          return false;
-        }
-        out[static_cast<std::size_t>(c * u + i)] = v;
+  const int d = datum.columns;
+  std::vector<char> data;
+  if (!Slurp(path, data, error)) return false;
+  const std::size_t values = data.size() / 8;
+  std::int64_t length = 0;
+  if (data.size() % 8 == 0 && values % static_cast<std::size_t>(d) == 0) {
+    length = static_cast<std::int64_t>(values / static_cast<std::size_t>(d));
+  }
+  if (length != u && length != u - 1) {
+    error = std::string(name) + ": " + std::to_string(data.size()) + " Bytes passen nicht zu " +
+            std::to_string(d) + " Spalten von " + std::to_string(u) + " Unbekannten";
+    return false;
+  }
+  const bool gap = length == u - 1;
+  if (bmatdat && gap != datum.scale_entry_added) {
+    error = "BMATDAT: Spaltenlänge weicht von NULRAUM ab";
+    return false;
+  }
+  datum.scale_entry_added = gap;
+  const std::int64_t scale = k.CoordinatesPerPoint() * k.Points();
+  if (gap && (scale < 0 || scale >= u)) {
+    error = std::string(name) + ": Spalten ohne Maßstabsunbekannte passen nicht zu KENNDAT";
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(u * d), 0.0);
+  const char* p = data.data();
+  for (int c = 0; c < d; ++c) {
+    for (std::int64_t i = 0, j = 0; i < u; ++i) {
+      if (gap && i == scale) continue;
+      const double v = Load<double>(p + 8 * static_cast<std::size_t>(c * length + j));
+      ++j;
+      if (!std::isfinite(v)) {
+        error = std::string(name) + ": ungültiger Wert in Spalte " + std::to_string(c + 1);
+        return false;
       }
+      out[static_cast<std::size_t>(c * u + i)] = v;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadDatumFiles(const fs::path& dir, const Kenndat& k, DatumFiles& datum, std::string& error) {
+  auto path = [&](const char* name) { return ResolveName(dir, name); };
+  if (!ReadNfrei(path("NFREI.A"), k, datum, error)) return false;
+  datum.columns = DatumColumns(datum.kind);
+  if (!ReadAbhgnum(path("ABHGNUM"), k, datum, error)) return false;
+  return ReadDatumColumns(path("NULRAUM"), "NULRAUM", false, k, datum, datum.nulraum, error) &&
+         ReadDatumColumns(path("BMATDAT"), "BMATDAT", true, k, datum, datum.bmatdat, error);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -143,8 +143,9 @@ fs::path ProjectDirectory(const std::string& operand, std::string& error) {
   return fs::absolute(dir, ec);
 }
 
-int Run(int argc, char** argv) {
-  const CommandLine cl = Parse(argc, argv);
+// Answers --help, --version and a bad command line; returns the exit code, or -1 when the chain
+// is to run.
+int AnswerWithoutChain(const CommandLine& cl) {
   if (!cl.error.empty()) {
     std::cerr << "lotarun: " << cl.error << "\nTry 'lotarun --help' for more information.\n";
     return kUsageError;
@@ -157,19 +158,13 @@ int Run(int argc, char** argv) {
     std::cout << "lotarun " << lota::kVersionText << "\n";
     return 0;
   }
-  std::string error;
-  const fs::path project = ProjectDirectory(cl.operands[0], error);
-  if (project.empty()) {
-    std::cerr << "lotarun: " << error << "\n";
-    return kUsageError;
-  }
+  return -1;
+}
 
-  ChainOptions options;
-  options.project_dir = project;
-  options.program_dir = lota::ProgramDirectory();
-  options.keep_intermediate = cl.keep;
-  int shown_pass = 0;
-  options.on_step_start = [&](const StepRun& run) {
+// Shows every step on standard error: the pass when a new one begins, the command line when the
+// step starts, and how it ended. `shown_pass` must live as long as the chain runs.
+void ShowSteps(ChainOptions& options, int& shown_pass) {
+  options.on_step_start = [&shown_pass](const StepRun& run) {
     if (run.pass != shown_pass) {
       shown_pass = run.pass;
       std::cerr << "lotarun: pass " << run.pass << "\n";
@@ -182,7 +177,7 @@ int Run(int argc, char** argv) {
     }
     std::cerr << line << std::endl;
   };
-  options.on_step_end = [&](const StepRun& run) {
+  options.on_step_end = [](const StepRun& run) {
     std::cerr << "lotarun: " << lota::chainrun::ProgramName(run.step);
     if (!run.result.Started()) {
       std::cerr << " not started: errno " << run.result.start_errno << ", start error " << run.result.start_error;
@@ -193,22 +188,23 @@ int Run(int argc, char** argv) {
     }
     std::cerr << " after " << Seconds(run.result.seconds) << std::endl;
   };
+}
 
-  // As system() does: SIGINT and SIGQUIT from the terminal end the running program (which gets
-  // the default dispositions back), while lotarun stays to report the step they ended.
+// As system() does: SIGINT and SIGQUIT from the terminal end the running program (which gets
+// the default dispositions back), while lotarun stays to report the step they ended.
+void IgnoreTerminalSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
   sigaction(SIGQUIT, &ignore, nullptr);
+}
 
-  std::cerr << "lotarun: project " << project.string() << "\n";
-  const ChainResult result = lota::chainrun::RunChain(options);
-
-  // Time per program, in chain order.
+// Time per program, in chain order, one line each; `total` gets the sum.
+std::string ProgramTimes(const ChainResult& result, double& total) {
   const Step order[] = {Step::kSort, Step::kPreprocess, Step::kSolve, Step::kDatum, Step::kPostprocess};
   std::string times;
-  double total = 0.0;
+  total = 0.0;
   for (Step step : order) {
     int count = 0;
     double seconds = 0.0;
@@ -221,18 +217,29 @@ int Run(int argc, char** argv) {
     if (count > 0) {
       times += "  ";
       times += lota::chainrun::ProgramName(step);
-      times += " " + Seconds(seconds) + " (" + std::to_string(count) + "x)\n";
+      times += ' ';
+      times += Seconds(seconds);
+      times += " (";
+      times += std::to_string(count);
+      times += "x)\n";
     }
   }
+  return times;
+}
 
-  if (result.ok) {
-    std::cerr << "lotarun: chain finished after " << result.passes << (result.passes == 1 ? " pass" : " passes")
-              << " in " << Seconds(total) << ":\n"
-              << times;
-    std::cerr << "lotarun: listings " << lota::ResolveName(project, "LOTA.VDA").string() << " and "
-              << lota::ResolveName(project, "LOTA.NDA").string() << "\n";
-    return 0;
-  }
+void ReportSuccess(const ChainResult& result, const fs::path& project) {
+  double total = 0.0;
+  const std::string times = ProgramTimes(result, total);
+  std::cerr << "lotarun: chain finished after " << result.passes << (result.passes == 1 ? " pass" : " passes")
+            << " in " << Seconds(total) << ":\n"
+            << times;
+  std::cerr << "lotarun: listings " << lota::ResolveName(project, "LOTA.VDA").string() << " and "
+            << lota::ResolveName(project, "LOTA.NDA").string() << "\n";
+}
+
+// The listing to read first (when the failed step asks for it), the message, the start error and
+// where the listing is.
+void ReportFailure(const ChainResult& result) {
   if (result.show_listing_first) {
     std::cerr << "----- " << result.listing.filename().string() << " -----\n"
               << ListingText(result.listing) << "----- end of " << result.listing.filename().string() << " -----\n";
@@ -245,7 +252,34 @@ int Run(int argc, char** argv) {
   std::error_code ec;
   std::cerr << "lotarun: read " << result.listing.string()
             << (fs::exists(result.listing, ec) ? "" : " (not written)") << "\n";
-  return result.ExitStatus();
+}
+
+int Run(int argc, char** argv) {
+  const CommandLine cl = Parse(argc, argv);
+  if (const int code = AnswerWithoutChain(cl); code >= 0) return code;
+  std::string error;
+  const fs::path project = ProjectDirectory(cl.operands[0], error);
+  if (project.empty()) {
+    std::cerr << "lotarun: " << error << "\n";
+    return kUsageError;
+  }
+
+  ChainOptions options;
+  options.project_dir = project;
+  options.program_dir = lota::ProgramDirectory();
+  options.keep_intermediate = cl.keep;
+  int shown_pass = 0;
+  ShowSteps(options, shown_pass);
+  IgnoreTerminalSignals();
+
+  std::cerr << "lotarun: project " << project.string() << "\n";
+  const ChainResult result = lota::chainrun::RunChain(options);
+  if (!result.ok) {
+    ReportFailure(result);
+    return result.ExitStatus();
+  }
+  ReportSuccess(result, project);
+  return 0;
 }
 
 }  // namespace
