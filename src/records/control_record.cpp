@@ -37,6 +37,11 @@ std::string_view KeyText(int code) {
   return kKeys[static_cast<std::size_t>(code)];
 }
 
+bool IsIncludeRecord(int code) {
+  return code == kRecKF || code == kRecSF || code == kRecRF || code == kRecHF || code == kRecGF ||
+         code == kRecWF;
+}
+
 bool ParseReal(std::string_view t, double& value) {
   if (t.empty()) return false;
   std::string_view body = t;

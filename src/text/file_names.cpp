@@ -74,6 +74,14 @@ fs::path ProgramDirectory() {
   return fs::current_path(ec);
 }
 
+fs::path UserDataDirectory() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "lotawin";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return fs::path(home) / ".local" / "share" / "lotawin";
+  }
+  return {};
+}
+
 int ReportedErrorNumber(int errno_value) {
   switch (errno_value) {
     case ENOENT: return 2;

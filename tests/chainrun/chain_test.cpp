@@ -18,6 +18,7 @@ namespace {
 using testing::CallNames;
 using testing::Entries;
 using testing::ReadCalls;
+using testing::EnvironmentScope;
 using testing::ScratchDir;
 using testing::WriteFile;
 
@@ -69,16 +70,58 @@ TEST_F(Chain, OnePassRunsEachProgramWithItsArgumentsInTheProjectDirectory) {
   EXPECT_EQ(r.steps[0].program, programs_ / "lotasort");
 }
 
-TEST_F(Chain, ARelativeProjectDirectoryIsMadeAbsolute) {
-  const fs::path before = fs::current_path();
-  fs::current_path(scratch_.path());
-  ChainOptions options;
-  options.program_dir = "program dir";
-  options.project_dir = "my project";
-  const ChainResult r = RunChain(options);
-  fs::current_path(before);
+// A directory that holds anything but a project is refused before anything runs or is deleted,
+// whatever name it is given (here also through a link).
+TEST_F(Chain, DirectoriesThatAreNoProjectAreRefusedBeforeAnythingIsTouched) {
+  const fs::path home = scratch_ / "home";
+  const fs::path data = scratch_ / "data";
+  fs::create_directories(home / "projects");
+  fs::create_directories(data / "lotawin");
+  fs::create_directory_symlink(programs_, scratch_ / "programs link");
+  EnvironmentScope env({{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()}});
+  struct Case {
+    fs::path dir;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "Es ist kein Verzeichnis angegeben."},
+      {"my project", "Der Pfad ist nicht absolut."},
+      {"/", "Es ist das Wurzelverzeichnis."},
+      {home, "Es ist das Heimatverzeichnis des Benutzers."},
+      {home / "projects" / "..", "Es ist das Heimatverzeichnis des Benutzers."},
+      {programs_, "Es ist das Programmverzeichnis."},
+      {scratch_ / "programs link", "Es ist das Programmverzeichnis."},
+      {data / "lotawin", "Es ist das Datenverzeichnis des Benutzers."},
+      {data, "Es enthält das Datenverzeichnis des Benutzers."},
+      {scratch_.path(), "Es enthält das Heimatverzeichnis des Benutzers."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir.string());
+    for (const fs::path& d : {home, programs_, data / "lotawin"}) WriteFile(d / "KENNDAT", "mine");
+    ChainOptions options;
+    options.program_dir = programs_;
+    options.project_dir = c.dir;
+    const ChainResult r = RunChain(options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.ExitStatus(), 2);
+    EXPECT_EQ(r.message, "Projektverzeichnis " + c.dir.string() + " ist nicht zulässig.\n" + c.why);
+    EXPECT_TRUE(r.steps.empty());
+    for (const fs::path& d : {home, programs_, data / "lotawin"}) EXPECT_TRUE(fs::exists(d / "KENNDAT")) << d;
+  }
+  // A project beside them is fine.
+  EXPECT_TRUE(Run().ok);
+}
+
+TEST_F(Chain, IncludeFilesOfTheUserSurviveTheRunWhateverTheirNames) {
+  WriteFile(project_ / "LOTA.EIN", "$NT 2 0 0 1 1 0\r\n$KF PUNKTE\r\n$RF RED\r\n$$$\r\n");
+  for (const char* f : {"PUNKTE", "RED", "README", "Makefile"}) WriteFile(project_ / f, "mine");
+  Configure({"lotasort\tabsent=KENNDAT", "lotaein\ttouch=KENNDAT"});
+  WriteFile(project_ / "KENNDAT", "old");
+  const ChainResult r = Run();
   ASSERT_TRUE(r.ok) << r.message;
-  EXPECT_EQ(ReadCalls(project_)[0].args, std::vector<std::string>{Proj("LOTA.ein")});
+  for (const char* f : {"PUNKTE", "RED", "README", "Makefile"}) EXPECT_TRUE(fs::exists(project_ / f)) << f;
+  EXPECT_FALSE(fs::exists(project_ / "KENNDAT"));
 }
 
 struct PassCase {

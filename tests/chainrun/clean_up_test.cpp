@@ -1,9 +1,11 @@
-// The clean-up of the project directory: which names go, and that only regular files and
-// symbolic links (never their targets) are deleted.
+// The clean-up of the project directory: only the chain's own files go, never a file a control
+// file names, and only regular files and symbolic links (never their targets) are deleted.
 #include "chainrun/clean_up.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,6 @@ using testing::Entries;
 using testing::ScratchDir;
 using testing::WriteFile;
 
-TEST(FileExtension, IsEverythingFromTheLastDot) {
-  struct Case {
-    const char* name;
-    const char* ext;
-  };
-  const Case cases[] = {{"x.A", ".A"}, {"x.a", ".a"}, {"x.AB", ".AB"}, {"NOEXT", ""}, {".A", ".A"},
-                        {".hidden", ".hidden"}, {"a.b.A", ".A"}, {"y.", "."}, {"PMAT0.$", ".$"}};
-  for (const auto& c : cases) EXPECT_EQ(FileExtension(c.name), c.ext) << c.name;
-}
-
 // A project directory holding every kind of entry the clean-up has to judge.
 class CleanUp : public ::testing::Test {
  protected:
@@ -35,27 +27,30 @@ class CleanUp : public ::testing::Test {
     fs::create_directories(project_);
     fs::create_directories(outside_ / "TARGETDIR");
     WriteFile(outside_ / "TARGET", "must survive\n");
-    WriteFile(outside_ / "TARGET.A", "must survive\n");
     WriteFile(outside_ / "TARGETDIR" / "KEEP", "must survive\n");
-    for (const char* f : {"x.A", "x.a", "x.AB", "NOEXT", "NFREI.A", "ITERCNT", "PFAKT", "FINGDH", "KENNDAT",
-                          "a.b.A", ".A", "y.", ".hidden", "LOTA.EIN", "LOTA.srt", "LOTA.VDA", "PKTNIV.DAT",
-                          "PMAT0.$", "with blank.A", "with blank"}) {
+    // The control file names two include files; one of them has the name of a solver file, the
+    // other names a further one.
+    WriteFile(project_ / "LOTA.EIN", "$NT 2 0 0 1 1 0\r\n$KF PUNKTE\r\n$RF RED\r\n$$$\r\n");
+    WriteFile(project_ / "PUNKTE", "$FP 1 0 100.0 200.0\r\n$HF  omega \r\n");
+    for (const char* f : {"RED", "OMEGA", "x.A", "x.a", "NOEXT", "README", "Makefile", "lotaein", "NFREI.A",
+                          "ITERCNT", "PFAKT", "FINGDH", "KENNDAT", "XMATDAT", "QRESI.A", ".A", ".hidden",
+                          "LOTA.srt", "LOTA.VDA", "PKTNIV.DAT", "PMAT0.$", "with blank.A", "with blank"}) {
       WriteFile(project_ / f, "x");
     }
     fs::create_directories(project_ / "SUBDIR");
     WriteFile(project_ / "SUBDIR" / "inner.A", "x");
     WriteFile(project_ / "SUBDIR" / "INNER", "x");
     fs::create_directories(project_ / "dir.A");
-    fs::create_symlink(outside_ / "TARGET", project_ / "LINK");
-    fs::create_symlink(outside_ / "TARGET.A", project_ / "link.A");
-    fs::create_symlink(outside_ / "TARGETDIR", project_ / "DIRLINK");
-    fs::create_symlink(outside_ / "nothing", project_ / "DANGLING");
-    ASSERT_EQ(mkfifo((project_ / "FIFO").c_str(), 0600), 0);
+    fs::create_directories(project_ / "QLL");
+    fs::create_symlink(outside_ / "TARGET", project_ / "YMATDAT");
+    fs::create_symlink(outside_ / "TARGETDIR", project_ / "PMATDAT");
+    fs::create_symlink(outside_ / "nothing", project_ / "QOMEGA");
+    ASSERT_EQ(mkfifo((project_ / "RED.FIFO").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((project_ / "QDATUM").c_str(), 0600), 0);
   }
 
   void ExpectOutsideUntouched() {
     EXPECT_TRUE(fs::exists(outside_ / "TARGET"));
-    EXPECT_TRUE(fs::exists(outside_ / "TARGET.A"));
     EXPECT_TRUE(fs::exists(outside_ / "TARGETDIR" / "KEEP"));
     EXPECT_TRUE(fs::exists(project_ / "SUBDIR" / "inner.A"));
     EXPECT_TRUE(fs::exists(project_ / "SUBDIR" / "INNER"));
@@ -66,23 +61,44 @@ class CleanUp : public ::testing::Test {
   fs::path outside_ = scratch_ / "outside";
 };
 
-TEST_F(CleanUp, BeforeTheChainRemovesExactlyDotAAndExtensionlessFiles) {
-  CleanUpBeforeChain(project_);
-  const std::vector<std::string> left = {
-      ".hidden", "FIFO", "LOTA.EIN", "LOTA.VDA", "LOTA.srt", "PKTNIV.DAT", "PMAT0.$", "SUBDIR",
-      "dir.A",   "x.AB", "x.a",      "y.",
-  };
+// Kept before and after the chain: the user's files, whatever their names, the include files
+// (also one named like a solver file, and one named only in an include file), directories and fifos.
+const std::vector<std::string> kUserEntries = {
+    ".A",      ".hidden",  "LOTA.EIN", "LOTA.VDA",     "LOTA.srt", "Makefile",     "NOEXT",
+    "OMEGA",   "PUNKTE",   "QDATUM",   "QLL",          "README",   "RED",          "RED.FIFO",
+    "SUBDIR",  "dir.A",    "lotaein",  "with blank",   "with blank.A", "x.A",      "x.a",
+};
+
+TEST_F(CleanUp, BeforeTheChainRemovesOnlyTheChainsOwnFilesThatNoControlFileNames) {
+  std::vector<std::string> deleted = CleanUpBeforeChain(project_);
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<std::string>{"FINGDH", "ITERCNT", "KENNDAT", "NFREI.A", "PFAKT", "PMATDAT",
+                                                "QOMEGA", "QRESI.A", "XMATDAT", "YMATDAT"}));
+  std::vector<std::string> left = kUserEntries;
+  left.insert(left.end(), {"PKTNIV.DAT", "PMAT0.$"});
+  std::sort(left.begin(), left.end());
   EXPECT_EQ(Entries(project_), left);
   ExpectOutsideUntouched();
 }
 
-TEST_F(CleanUp, AfterTheChainAlsoRemovesThePointListAndTheMatrixFile) {
+TEST_F(CleanUp, AfterTheChainAlsoRemovesThePointLevelsAndTheMatrixFile) {
   CleanUpAfterChain(project_);
-  const std::vector<std::string> left = {
-      ".hidden", "FIFO", "LOTA.EIN", "LOTA.VDA", "LOTA.srt", "SUBDIR", "dir.A", "x.AB", "x.a", "y.",
-  };
+  std::vector<std::string> left = kUserEntries;
+  std::sort(left.begin(), left.end());
   EXPECT_EQ(Entries(project_), left);
   ExpectOutsideUntouched();
+}
+
+TEST(NamesInControlFiles, FollowIncludeFilesWithoutRegardToCaseAndStopAtCycles) {
+  ScratchDir dir;
+  WriteFile(dir / "lota.ein", "$NT 2 0\r\n$KF Punkte.pkt\r\n$SF DIST\r\n");
+  WriteFile(dir / "PUNKTE.PKT", "$FP 1 0 1 2\r\n$SF lota.ein\r\n");  // names the control file again
+  WriteFile(dir / "DIST", "$ST 1 2 3\r\n$WF  QLL\r\n");
+  const std::set<std::string> names = NamesInControlFiles(dir.path());
+  for (const char* n : {"PUNKTE.PKT", "$FP", "DIST", "QLL", "LOTA.EIN", "$ST"}) {
+    EXPECT_EQ(names.count(n), 1u) << n;
+  }
+  EXPECT_TRUE(NamesInControlFiles(dir / "none").empty());
 }
 
 TEST_F(CleanUp, TheNamedFilesAreFoundWithoutRegardToCaseButNeverAsDirectories) {

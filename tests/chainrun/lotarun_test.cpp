@@ -37,11 +37,14 @@ Outcome RunLotarun(const fs::path& program_dir, const std::vector<std::string>& 
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Names the successful chain must not leave behind.
+// Names the successful chain must not leave behind: every name with extension ".A" or without
+// extension (the projects here have no such input files), so a file a chain program writes but
+// the clean-up does not know shows up here.
 std::vector<std::string> IntermediateFiles(const fs::path& dir) {
   std::vector<std::string> left;
   for (const auto& name : Entries(dir)) {
-    const auto ext = FileExtension(name);
+    const auto dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
     if (ext.empty() || ext == ".A" || name == "PKTNIV.DAT" || name == "PMAT0.$") left.push_back(name);
   }
   return left;
@@ -147,10 +150,19 @@ TEST_F(StandinRun, BadCommandLinesAreRefusedBeforeAnythingRuns) {
   for (const auto& args : bad) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Outcome o = RunLotarun(programs_, args, scratch_.path());
-    EXPECT_EQ(o.status, 64) << o.output;
+    EXPECT_EQ(o.status, 2) << o.output;
     EXPECT_TRUE(Contains(o.output, "lotarun: ")) << o.output;
   }
   EXPECT_FALSE(fs::exists(project_ / "CALLS.LOG"));
+
+  // The program directory as project: refused with the reason, and the programs stay.
+  WriteFile(programs_ / "LOTA.EIN", "$$$\r\n");
+  const Outcome refused = RunLotarun(programs_, {programs_.string()}, scratch_.path());
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_TRUE(Contains(refused.output, "lotarun: Projektverzeichnis " + programs_.string() +
+                                           " ist nicht zulässig.\nEs ist das Programmverzeichnis.")) << refused.output;
+  EXPECT_TRUE(fs::exists(programs_ / "lotaein"));
+  EXPECT_FALSE(fs::exists(programs_ / "CALLS.LOG"));
 
   const Outcome help = RunLotarun(programs_, {"--help"}, scratch_.path());
   EXPECT_EQ(help.status, 0);

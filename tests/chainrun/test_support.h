@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,19 @@ class ScratchDir {
 
  private:
   fs::path path_;
+};
+
+// Sets environment variables for its lifetime and restores their earlier values (or their
+// absence) at the end.
+class EnvironmentScope {
+ public:
+  explicit EnvironmentScope(const std::vector<std::pair<std::string, std::string>>& values);
+  ~EnvironmentScope();
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 void WriteFile(const fs::path& file, const std::string& bytes);

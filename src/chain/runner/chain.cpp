@@ -55,6 +55,7 @@ std::string FailureMessage(Step step, int error, int exit_code) {
 
 int ChainResult::ExitStatus() const {
   if (ok) return 0;
+  if (refused) return 2;
   if (start_error != 0) return start_error;
   return exit_code != 0 ? exit_code : 1;
 }
@@ -63,15 +64,18 @@ namespace {
 
 class ChainRun {
  public:
-  explicit ChainRun(const ChainOptions& options) : options_(options) {
+  explicit ChainRun(const ChainOptions& options) : options_(options), project_(options.project_dir) {
     std::error_code ec;
-    project_ = fs::absolute(options.project_dir, ec);
-    if (ec) project_ = options.project_dir;
     programs_ = fs::absolute(options.program_dir, ec);
     if (ec) programs_ = options.program_dir;
   }
 
   ChainResult Run() {
+    if (const auto why = ProjectDirectoryRefusal(project_, GuardedDirectoriesFor(programs_))) {
+      result_.refused = true;
+      result_.message = RefusedDirectoryMessage(project_) + "\n" + *why;
+      return Finish();
+    }
     CleanUpBeforeChain(project_);
 
     const std::string control = (project_ / "LOTA.ein").string();

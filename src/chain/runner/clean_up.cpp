@@ -2,13 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <deque>
 #include <system_error>
 
+#include "records/control_record.h"
+#include "text/encoding.h"
 #include "text/file_names.h"
+#include "text/text_file.h"
 
 namespace lota::chainrun {
 
 namespace {
+
+// Include files are followed at most this deep; deeper ones are refused by the readers as well.
+constexpr std::size_t kMaxControlFiles = 256;
 
 // Regular files and symbolic links (the link itself) may go; directories, fifos, sockets and
 // devices never do.
@@ -21,46 +30,94 @@ bool Deletable(const fs::path& path) {
 
 bool Unlink(const fs::path& path) { return Deletable(path) && ::unlink(path.c_str()) == 0; }
 
-}  // namespace
-
-std::string_view FileExtension(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return name.substr(dot);
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
 }
 
-std::vector<std::string> DeleteByExtension(const fs::path& dir, std::string_view extension) {
-  std::vector<std::string> matching;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name == "." || name == "..") continue;
-    if (FileExtension(name) == extension) matching.push_back(name);
+// Adds every blank-separated word of `line` to `names`; returns the include file the line names,
+// if it is an include record.
+std::string ScanLine(std::string_view line, std::set<std::string>& names) {
+  std::size_t pos = 0;
+  std::string_view first_word;
+  while (pos < line.size()) {
+    const auto start = line.find_first_not_of(" \t\r", pos);
+    if (start == std::string_view::npos) break;
+    const auto end = std::min(line.find_first_of(" \t\r", start), line.size());
+    const std::string_view word = line.substr(start, end - start);
+    if (first_word.empty()) first_word = word;
+    names.insert(Upper(word));
+    pos = end;
   }
-  // Deleted after the listing is complete, so the iteration never sees its own deletions.
-  std::vector<std::string> deleted;
-  for (const auto& name : matching) {
-    if (Unlink(dir / name)) deleted.push_back(name);
+  if (first_word.size() < 2 || first_word[0] != '$' || !IsIncludeRecord(KeyCode(first_word))) return {};
+  const std::string_view rest = line.substr(line.find(first_word) + first_word.size());
+  const std::string name = NormaliseStoredPath(Trim(rest));
+  if (name.empty()) return {};
+  names.insert(Upper(name));
+  names.insert(Upper(fs::path(name).filename().string()));
+  return name;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& IntermediateFiles() {
+  static const std::vector<std::string_view> names = {
+      // preprocessor: solver input, point exchange files, pass state
+      "KENNDAT", "XMATDAT", "XMATBIN", "YMATDAT", "PMATDAT", "PMATBIN", "ABHGNUM", "NULRAUM",
+      "BMATDAT", "NFREI.A", "FINGDH", "NPUNKTE.A", "FPUNKTE.A", "INPKTE.A", "IFPKTE.A", "ITERCNT",
+      "PFAKT",
+      // solver and free-network datum: results
+      "OMEGA", "QOMEGA", "QRESI.A", "QRESIT.A", "QAUSGABE.A", "QAUSGABD.A", "RED", "QLL", "QDATUM",
+  };
+  return names;
+}
+
+std::set<std::string> NamesInControlFiles(const fs::path& dir) {
+  std::set<std::string> names;
+  std::set<fs::path> seen;
+  std::deque<fs::path> files{ResolveName(dir, "LOTA.EIN")};
+  while (!files.empty() && seen.size() < kMaxControlFiles) {
+    const fs::path file = files.front();
+    files.pop_front();
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(file, ec);
+    if (!seen.insert(ec ? file : key).second) continue;
+    TextReader reader;
+    if (!reader.Open(file)) continue;
+    std::string line;
+    while (reader.ReadLine(line)) {
+      const std::string include = ScanLine(line, names);
+      if (!include.empty()) files.push_back(ResolveName(dir, include));
+    }
   }
-  return deleted;
+  return names;
 }
 
 bool DeleteNamedFile(const fs::path& dir, std::string_view name) {
   return Unlink(ResolveName(dir, fs::path(std::string(name))));
 }
 
-std::vector<std::string> CleanUpBeforeChain(const fs::path& dir) {
-  std::vector<std::string> deleted = DeleteByExtension(dir, ".A");
-  for (auto& name : DeleteByExtension(dir, "")) deleted.push_back(std::move(name));
-  return deleted;
-}
+namespace {
 
-std::vector<std::string> CleanUpAfterChain(const fs::path& dir) {
-  std::vector<std::string> deleted = CleanUpBeforeChain(dir);
-  for (const char* name : {"PKTNIV.DAT", "PMAT0.$"}) {
+std::vector<std::string> DeleteUnnamed(const fs::path& dir, const std::vector<std::string_view>& candidates) {
+  const std::set<std::string> named = NamesInControlFiles(dir);
+  std::vector<std::string> deleted;
+  for (const std::string_view name : candidates) {
+    if (named.count(Upper(name)) != 0) continue;
     if (DeleteNamedFile(dir, name)) deleted.emplace_back(name);
   }
   return deleted;
+}
+
+}  // namespace
+
+std::vector<std::string> CleanUpBeforeChain(const fs::path& dir) { return DeleteUnnamed(dir, IntermediateFiles()); }
+
+std::vector<std::string> CleanUpAfterChain(const fs::path& dir) {
+  std::vector<std::string_view> candidates = IntermediateFiles();
+  candidates.insert(candidates.end(), {"PKTNIV.DAT", "PMAT0.$"});
+  return DeleteUnnamed(dir, candidates);
 }
 
 }  // namespace lota::chainrun

@@ -24,7 +24,7 @@ using lota::chainrun::ChainResult;
 using lota::chainrun::Step;
 using lota::chainrun::StepRun;
 
-constexpr int kUsageError = 64;
+constexpr int kUsageError = 2;
 
 const char* const kHelp = R"(Usage: lotarun [OPTION]... PROJECT/LOTA.EIN
   or:  lotarun [OPTION]... PROJECT
@@ -33,9 +33,12 @@ passes of lotaein, lotamain, lotadatr (free networks only) and lotaaus until lot
 the iteration. Every program runs in the project directory; the programs are taken from
 $LOTA_PROGRAM_DIR, else from the directory of lotarun.
 
-Before the chain, the files with extension ".A" and the files without extension are
-deleted from the project directory (regular files and symbolic links only, no
-subdirectories); after success these again, and PKTNIV.DAT and PMAT0.$.
+Before the chain, the intermediate files the chain programs write (solver files,
+pass files, point exchange files, solver results) are deleted from the project
+directory, except any that the control file or its include files name; after
+success these again, and PKTNIV.DAT and PMAT0.$. The root, the home directory,
+the program directory, the user's data directory and any directory above them are
+refused as project directories.
 
 Options:
   -k, --keep       leave the intermediate files of a successful run in place
@@ -49,7 +52,8 @@ listing to read (LOTAMAIN.LST is also printed).
 Exit status: 0 when the chain succeeded; otherwise the exit code of the failed
 program (128 + signal number when a signal ended it) or, when it could not be
 started, its start error (2 not found, 3 directory not found, 5 no access,
-8 out of memory, 11 not an executable); 64 for a bad command line.
+8 out of memory, 11 not an executable); 2 for a bad command line or a refused
+project directory.
 )";
 
 std::string Quoted(const std::string& arg) {
@@ -240,6 +244,10 @@ void ReportSuccess(const ChainResult& result, const fs::path& project) {
 // The listing to read first (when the failed step asks for it), the message, the start error and
 // where the listing is.
 void ReportFailure(const ChainResult& result) {
+  if (result.refused) {
+    std::cerr << "lotarun: " << result.message << "\n";
+    return;
+  }
   if (result.show_listing_first) {
     std::cerr << "----- " << result.listing.filename().string() << " -----\n"
               << ListingText(result.listing) << "----- end of " << result.listing.filename().string() << " -----\n";

@@ -38,6 +38,10 @@ int KeyCode(std::string_view key);
 // The key text of a record code ("$ST"), empty for 0 or an unknown code.
 std::string_view KeyText(int code);
 
+// True for the records that name an include file ("$KF", "$SF", "$RF", "$HF", "$GF", "$WF"): the
+// rest of the line after the key and one blank is the file name.
+bool IsIncludeRecord(int code);
+
 // Reads the fields of one record line. Numeric fields are blank-separated tokens; a token that is
 // not a number is consumed, the field keeps its previous value, and the following fields are
 // still read. Fixed-width text fields are addressed by the column of the line (1-based,

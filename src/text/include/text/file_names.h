@@ -30,6 +30,11 @@ fs::path ListingPath(std::string_view argument);
 // directory of the running executable.
 fs::path ProgramDirectory();
 
+// The user's data directory of the suite (project and parameter tables, files the programs keep
+// outside a project): $XDG_DATA_HOME/lotawin, else $HOME/.local/share/lotawin. Not created here.
+// Empty when neither variable is set.
+fs::path UserDataDirectory();
+
 // The error number the suite reports for a failed open, in the numbering its messages have always
 // used: ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES and EPERM 5, ENOMEM 8; anything else its errno.
 int ReportedErrorNumber(int errno_value);

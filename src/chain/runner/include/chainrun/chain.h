@@ -1,6 +1,9 @@
 // The processing chain: from the control file LOTA.EIN of a project to its listings.
 //
-//   1. clean-up of the project directory (files with extension ".A" and files without extension)
+//   0. the project directory is checked: a directory that is not a project's (the root, the home
+//      directory, the program directory, the user's data directory, one above them, or a relative
+//      or empty path) is refused before anything is touched
+//   1. clean-up of the project directory (the intermediate files of the chain, see clean_up.h)
 //   2. lotasort <proj>/LOTA.ein
 //   3. pass 1, 2, ...:
 //        lotaein <proj>/LOTA.srt          (from pass 2 on with the further argument NUL)
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chainrun/directory_guard.h"
 #include "chainrun/start_and_wait.h"
 
 namespace lota::chainrun {
@@ -47,7 +51,7 @@ struct StepRun {
 
 struct ChainOptions {
   fs::path program_dir;  // where lotasort, lotaein, ... are
-  fs::path project_dir;  // holds LOTA.EIN; made absolute before use
+  fs::path project_dir;  // holds LOTA.EIN; must be absolute
   bool keep_intermediate = false;  // skip the clean-up after success
   // Called before each step starts (result still empty) and after it has ended.
   std::function<void(const StepRun&)> on_step_start;
@@ -56,6 +60,9 @@ struct ChainOptions {
 
 struct ChainResult {
   bool ok = false;
+  // The project directory was refused; nothing ran and nothing was deleted. The message then
+  // has two lines: "Projektverzeichnis <dir> ist nicht zulässig." and the reason.
+  bool refused = false;
   int passes = 0;  // passes begun
   std::vector<StepRun> steps;  // every step run, in order
 
@@ -70,7 +77,8 @@ struct ChainResult {
   bool show_listing_first = false;
 
   // The code a command-line caller ends with: 0 on success, else the failing program's exit
-  // code, or its start error when it did not start (never 0 on failure).
+  // code, or its start error when it did not start (never 0 on failure); 2 for a refused project
+  // directory, as for a bad command line.
   int ExitStatus() const;
 };
 
