@@ -9,6 +9,7 @@
 #include "statistics/statistics.h"
 #include "text/text_file.h"
 #include "geodesy/transverse_mercator.h"
+#include "lotaaus/points.h"
 #include "lotaaus/reliability.h"
 
 namespace lota::aus {
@@ -292,7 +293,11 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
   }
   const double vmf = ScaleSigma(sigma.m, EffectiveWeightFactor(r.weight), params.sm0);
   RobustCheck(ctx, row, " ST", s.running, r.station, r.target, row.v);
-  const double bearing = GridAzimuth(pt.Y - ps.Y, pt.X - ps.X) * kGonPerRadian;
+  // The bearing is a figure of the adjusted network: from the points after the adjustment.
+  const auto& adjusted = AdjustedPlanePositions(ctx);
+  const PlanePosition& as = adjusted[static_cast<std::size_t>(station)];
+  const PlanePosition& at = adjusted[static_cast<std::size_t>(target)];
+  const double bearing = GridAzimuth(at.y - as.y, at.x - as.x) * kGonPerRadian;
   BeforeLine(ctx, s, Kind::kDistance, false);
   std::string line = PasStr(static_cast<long long>(s.running), 4) + " " + PadRight(r.station, 15) +
                      PadRight(r.target, 15) + PasStr(observed, 11, 3) + PasStr(row.v, 7, 3);
@@ -353,7 +358,7 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
   t.RI = observed;
   t.VR = row.v * 1000.0;
   t.VMF = vmf * 1000.0;
-  t.QA = qa;
+  t.QA = qa * 1000.0;  // mm, like every length figure of the tables
   t.ST = dist;
   if (row.down_weighted) {
     line += " <-- grober Fehler! -->" + PasStr(qa, 50, 3) + PasStr(dist, 10, 2);

@@ -9,6 +9,7 @@
 #include "geodesy/ellipsoid.h"
 #include "text/encoding.h"
 #include "text/text_file.h"
+#include "geodesy/transverse_mercator.h"
 
 namespace lota::aus {
 namespace {
@@ -35,49 +36,15 @@ bool LoadPointFile(Context& ctx, const char* name, bool connection_points) {
   return true;
 }
 
-}  // namespace
-
-void LoadPointLists(Context& ctx) {
-  ctx.points_loaded = true;
-  const bool first = ctx.iteration.first_run || !ctx.iteration.file_read;
-  if (LoadPointFile(ctx, first ? "NPUNKTE.A" : "INPKTE.A", false)) {
-    LoadPointFile(ctx, first ? "FPUNKTE.A" : "IFPKTE.A", true);
-  }
-  // The further height levels of the points (record = point); a network without any has none.
-  ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels);
+// The solver's file of the unknowns: QAUSGABD.A for a network with a datum defect.
+const char* ResultFileName(const Context& ctx) {
+  return ctx.results.kenndat.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
 }
 
-bool NormaliseResultFile(const fs::path& path) {
-  TextReader in;
-  if (!in.Open(path)) return false;
-  std::string text, line;
-  while (in.ReadLine(line)) {
-    for (std::size_t at = line.find(" ."); at != std::string::npos; at = line.find(" .", at + 2)) {
-      line.replace(at, 2, " 0.");
-    }
-    text += line;
-    text += '\n';
-  }
-  in.Close();
-  return WriteTextFileAtomically(path, text);
-}
-
-bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
-  const Kenndat& k = ctx.results.kenndat;
-  const char* name = k.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
-  const fs::path path = ctx.Resolve(name);
-  if (!NormaliseResultFile(path)) {
-    ctx.ReportOpenFailure(name, errno);
-    return false;
-  }
-  std::string error;
-  if (!ReadUnknowns(path, k.ResultUnknowns(), unknowns, error)) {
-    ctx.Error("FEHLER: " + error);
-    return false;
-  }
+// Adds the coordinate increments of the unknowns (point by point in table order) to the points.
+void AddIncrements(const Context& ctx, const std::vector<UnknownLine>& unknowns, std::vector<PunktTyp>& pts) {
   const int t = ctx.params.network_type;
-  const int per_point = k.CoordinatesPerPoint();
-  auto& pts = ctx.points.Points();
+  const int per_point = ctx.results.kenndat.CoordinatesPerPoint();
   const std::size_t n = std::min(pts.size(), unknowns.size() / static_cast<std::size_t>(per_point));
   for (std::size_t i = 0; i < n; ++i) {
     PunktTyp& p = pts[i];
@@ -113,7 +80,76 @@ bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
         break;
     }
   }
+}
+
+}  // namespace
+
+void LoadPointLists(Context& ctx) {
+  ctx.points_loaded = true;
+  const bool first = ctx.iteration.first_run || !ctx.iteration.file_read;
+  if (LoadPointFile(ctx, first ? "NPUNKTE.A" : "INPKTE.A", false)) {
+    LoadPointFile(ctx, first ? "FPUNKTE.A" : "IFPKTE.A", true);
+  }
+  // The further height levels of the points (record = point); a network without any has none.
+  ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels);
+}
+
+bool NormaliseResultFile(const fs::path& path) {
+  TextReader in;
+  if (!in.Open(path)) return false;
+  std::string text, line;
+  while (in.ReadLine(line)) {
+    for (std::size_t at = line.find(" ."); at != std::string::npos; at = line.find(" .", at + 2)) {
+      line.replace(at, 2, " 0.");
+    }
+    text += line;
+    text += '\n';
+  }
+  in.Close();
+  return WriteTextFileAtomically(path, text);
+}
+
+bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
+  const char* name = ResultFileName(ctx);
+  const fs::path path = ctx.Resolve(name);
+  if (!NormaliseResultFile(path)) {
+    ctx.ReportOpenFailure(name, errno);
+    return false;
+  }
+  std::string error;
+  if (!ReadUnknowns(path, ctx.results.kenndat.ResultUnknowns(), unknowns, error)) {
+    ctx.Error("FEHLER: " + error);
+    return false;
+  }
+  AddIncrements(ctx, unknowns, ctx.points.Points());
   return true;
+}
+
+const std::vector<PlanePosition>& AdjustedPlanePositions(Context& ctx) {
+  if (ctx.adjusted_plane_read && ctx.adjusted_plane.size() == ctx.points.Size()) return ctx.adjusted_plane;
+  std::vector<PunktTyp> pts = ctx.points.Points();
+  const fs::path path = ctx.Resolve(ResultFileName(ctx));
+  std::vector<UnknownLine> unknowns;
+  std::string error;
+  const bool read =
+      NormaliseResultFile(path) && ReadUnknowns(path, ctx.results.kenndat.ResultUnknowns(), unknowns, error);
+  if (read) AddIncrements(ctx, unknowns, pts);
+  ctx.adjusted_plane_read = true;  // once per run, whether the file could be read or not
+  const auto& p = ctx.params;
+  const bool geographic = p.network_type == kNetGeographic || p.network_type == kNetMixedGeographic;
+  ctx.adjusted_plane.clear();
+  ctx.adjusted_plane.reserve(pts.size());
+  for (const PunktTyp& pt : pts) {
+    if (geographic && read) {
+      // The unknowns moved latitude and longitude; the grid position follows from them.
+      const GridPoint g = GeographicToGrid(static_cast<Projection>(p.projection), p.central_meridian, pt.Phi,
+                                           pt.Lam, p.reference);
+      ctx.adjusted_plane.push_back({g.easting - p.y_offset, g.northing - p.x_offset});
+    } else {
+      ctx.adjusted_plane.push_back({pt.Y, pt.X});
+    }
+  }
+  return ctx.adjusted_plane;
 }
 
 void WriteNextRunPointLists(Context& ctx) {

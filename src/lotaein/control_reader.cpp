@@ -7,6 +7,7 @@
 #include "records/observation_records.h"
 #include "text/file_names.h"
 #include "text/number_format.h"
+#include "records/parameter_records.h"
 #include "text/real48.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"
@@ -59,7 +60,34 @@ void OpenIncludeFile(RunContext& ctx, FieldReader& f) {
   }
 }
 
+// The current iteration of "ITERCNT" (its first number; 0 when it cannot be read).
+int CurrentIteration(TextReader& itercnt) {
+  std::string line;
+  long long current = 0;
+  if (itercnt.ReadLine(line)) {
+    FieldReader f(line, 0);
+    f.Int(current);
+  }
+  return static_cast<int>(current);
+}
+
 }  // namespace
+
+bool IsLaterPass(const RunContext& ctx) {
+  TextReader itercnt;
+  if (!itercnt.Open(ctx.Resolve("ITERCNT"))) return false;  // the first pass creates it
+  const int current = CurrentIteration(itercnt);
+  ControlStream stream;
+  if (!stream.OpenMain(ctx.control_path)) return false;
+  while (stream.NextKey() && stream.Code() != kRecEnd) {
+    if (stream.Code() != kRecNT) continue;
+    RunParams p;
+    FieldReader f = stream.Fields();
+    ParseNetworkType(f, p);
+    return current != p.iterations;
+  }
+  return false;
+}
 
 void ReadControlFile(RunContext& ctx) {
   auto& r = ctx.reader;
@@ -173,13 +201,7 @@ void RunIterationControl(RunContext& ctx) {
     if (ctx.CreateBinary(levels, "PKTNIV.DAT")) levels.Close();
     ctx.write_height_levels = true;
   } else {
-    std::string line;
-    long long current = 0;
-    if (itercnt.ReadLine(line)) {
-      FieldReader f(line, 0);
-      f.Int(current);
-    }
-    p.current_iteration = static_cast<int>(current);
+    p.current_iteration = CurrentIteration(itercnt);
     if (!ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels)) {
       ctx.ReportOpenFailure("PKTNIV.DAT", errno);
     }

@@ -114,7 +114,9 @@ int RunPreprocessor(const std::vector<std::string>& args) {
     Message("Kann " + control + " nicht öffnen!");
     return 9;
   }
-  if (!ctx.listing.Create(ctx.listing_path)) {
+  // A later pass of the chain writes no listing: the first pass's listing stays untouched even
+  // when the command line names it.
+  if (!IsLaterPass(ctx) && !ctx.listing.Create(ctx.listing_path)) {
     Message("Kann " + listing_arg + " nicht anlegen!");
     return 9;
   }

@@ -153,6 +153,14 @@ bool LoadPointFile(RunContext& ctx, const char* name, bool connection_points) {
 void ReadPointRecord(RunContext& ctx, int code, FieldReader& f) {
   auto& params = ctx.params;
   const std::string number(Trim(f.Columns(5, static_cast<int>(kPointNumberLength))));
+  if (ctx.reader.points_listed) {
+    // The table was sorted, listed and checked for close points; the counts of the solver files
+    // follow it. A point arriving now (from an observation include file, or after the first
+    // observation) would miss all of that, so it is refused and the run fails.
+    ctx.Error("FEHLER: Punkt " + number + " in " + ctx.stream.CurrentFile().filename().string() +
+              " nach der Punktliste, Punkt wurde überlesen!");
+    return;
+  }
   if (number.empty()) {
     ctx.Error("FEHLER:Kann Punktnummer nicht lesen bei " + number);
     return;

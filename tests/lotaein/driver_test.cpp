@@ -1,4 +1,5 @@
 // The lotaein program end to end: command line, files of a run, exit codes.
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,15 +54,26 @@ TEST(Lotaein, LaterPassWritesNoListingAndKeepsTheFirstOne) {
   project.WriteLines("LOTA.srt", kControl);
   ASSERT_EQ(project.RunLotaein({project.Path("LOTA.srt").string()}).exit_code, 0);
   const std::string first = project.ReadBytes("LOTA.VDA");
-  // The postprocessor advances the pass.
+  // The postprocessor advances the pass. Whatever the listing argument of a later pass (the
+  // chain gives "NUL", a manual run may give none), the first pass's listing stays as it is.
   project.WriteBytes("ITERCNT", "1 1.00000000000000E+0016\r\n");
-  project.WriteBytes("XMATDAT", "stale");
-  const auto r = project.RunLotaein({project.Path("LOTA.srt").string(), "nul"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(project.ReadBytes("LOTA.VDA"), first);
+  const std::vector<std::vector<std::string>> later_args = {
+      {"nul"}, {}, {project.Path("LOTA.VDA").string()}};
+  for (const auto& extra : later_args) {
+    std::vector<std::string> args = {project.Path("LOTA.srt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    project.WriteBytes("XMATDAT", "stale");
+    const auto r = project.RunLotaein(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(project.ReadBytes("LOTA.VDA"), first) << args.size();
+    EXPECT_EQ(project.ReadBytes("XMATDAT"), "");  // solver files are still written
+  }
   EXPECT_FALSE(project.Exists("nul"));
   EXPECT_FALSE(project.Exists("NUL"));
-  EXPECT_EQ(project.ReadBytes("XMATDAT"), "");  // solver files are still written
+  // A later pass does not create a listing that is missing either.
+  std::filesystem::remove(project.Path("LOTA.VDA"));
+  EXPECT_EQ(project.RunLotaein({project.Path("LOTA.srt").string()}).exit_code, 0);
+  EXPECT_FALSE(project.Exists("LOTA.VDA"));
 }
 
 TEST(Lotaein, PointsGoThroughTheExchangeFilesBetweenPasses) {

@@ -169,6 +169,48 @@ TEST(PointListing, MinimumDistanceWarningsWithoutMarginInTableOrder) {
   EXPECT_EQ(warnings, expected);
 }
 
+// Once the points are listed the table is sorted and counted; a point record met later (in an
+// observation include file or after the first observation) is reported with its file and left
+// out, and reading goes on.
+TEST(PointListing, PointRecordsAfterTheListingAreRefused) {
+  TestProject project;
+  project.WriteLines("MESS.RF", {
+      "$ST 1              11             100.0 1 DI",
+      "$NP 12             0 1000 2100 0 0 0 0 0 0",
+      "$FP 2              0 1100 2000 0 0 0 0 0 0",
+      "$ST 11             1              100.0 1 DI",
+  });
+  const auto r = ReadControl(project, {
+      "$NT 2 0 0 1 1 0",
+      "$GW 0.05 0.003 0.01 0.1 0.03 0.05 10 80 0.1 3 0.5",
+      "$FP 1              0 1000 2000 0 0 0 0 0 0",
+      "$NP 11             0 1000 2100.2 0 0 0 0 0 0",
+      "$RF MESS.RF",
+      "$NP 13             0 1000 2300 0 0 0 0 0 0",
+      "$ST 1              11             100.0 1 DI",
+      "$$$",
+  });
+  const RunContext& ctx = *r.ctx;
+  ASSERT_EQ(ctx.points.Size(), 2u);
+  EXPECT_EQ(ctx.points[0].P, "11");  // sorted: the new point before the connection point
+  EXPECT_EQ(ctx.points[1].P, "1");
+  EXPECT_EQ(ctx.points.new_count, 1);
+  EXPECT_EQ(ctx.points.fixed_count, 1);
+  EXPECT_EQ(ctx.obs.distances, 3);  // reading went on after each refused record
+  EXPECT_TRUE(ctx.error);
+  EXPECT_FALSE(ctx.stop);
+  std::vector<std::string> refused;
+  for (const auto& l : r.listing) {
+    if (l.rfind("FEHLER: Punkt ", 0) == 0) refused.push_back(l);
+  }
+  const std::vector<std::string> expected = {
+      "FEHLER: Punkt 12 in MESS.RF nach der Punktliste, Punkt wurde überlesen!",
+      "FEHLER: Punkt 2 in MESS.RF nach der Punktliste, Punkt wurde überlesen!",
+      "FEHLER: Punkt 13 in LOTA.srt nach der Punktliste, Punkt wurde überlesen!",
+  };
+  EXPECT_EQ(refused, expected);
+}
+
 TEST(PointListing, GridCheckAgreesWithThePairwiseRule) {
   // Points on a jittered lattice, some pairs closer than the limit: the warnings must be the
   // pairs (i, j), i < j, of the sorted table, in that order.

@@ -121,6 +121,12 @@ struct GpsPointSectionState {
   int sheet_group = -1;  // the point group named in the title of the current sheet
 };
 
+// A point's position in the plane: grid easting y and northing x without the coordinate offsets
+// (cartesian networks: Y and X), m.
+struct PlanePosition {
+  double y = 0, x = 0;
+};
+
 struct Context {
   fs::path program_dir;
   fs::path work_dir;
@@ -135,6 +141,8 @@ struct Context {
   Listing listing;
   PointTable points;
   bool points_loaded = false;
+  std::vector<PlanePosition> adjusted_plane;  // the points after the adjustment, once read
+  bool adjusted_plane_read = false;           // built (from the unknowns when readable)
   std::vector<HeightLevels> previous_levels;  // PKTNIV.DAT, one record per point
   SolverResults results;
   IterationState iteration;

@@ -21,6 +21,12 @@ bool NormaliseResultFile(const fs::path& path);
 // cannot be read.
 bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns);
 
+// The plane positions of all points (table order) after the adjustment, for the figures that the
+// observation sections take from the adjusted network while the control file is still being read.
+// The solver's unknowns are read on the first call; as long as they cannot be read the
+// approximate positions stand (the point section reports the file).
+const std::vector<PlanePosition>& AdjustedPlanePositions(Context& ctx);
+
 // INPKTE.A (new points) and IFPKTE.A (connection points) for the next run.
 void WriteNextRunPointLists(Context& ctx);
 

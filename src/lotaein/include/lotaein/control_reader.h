@@ -22,6 +22,12 @@ bool ReadParameterRecord(RunContext& ctx, int code, FieldReader& fields);
 // listing pass.
 void RunIterationControl(RunContext& ctx);
 
+// Whether this run is a pass after the listing pass, known before anything is written: the
+// current iteration of "ITERCNT" differs from the iteration count of the control file's first
+// "$NT" record (the comparison RunIterationControl makes when the reading reaches that record).
+// Such a pass never creates or truncates the listing.
+bool IsLaterPass(const RunContext& ctx);
+
 // The listing line of a geoid model type.
 const char* GeoidModelListingLine(int type);
 
