@@ -463,8 +463,9 @@ Eigen::MatrixXd SessionWeights(const WeightEntries& pmatbin, const GpsSession& s
     const double* w = pmatbin.value.data() + pmatbin.start[s.first_entry + r];
     for (int c = 0; c < s.size; ++c) p(r, c) = w[c];
   }
-  p = 0.5 * (p + p.transpose());
-  return p;
+  // Into a new matrix: evaluated in place, the upper triangle would average with the already
+  // averaged lower one and stay unsymmetric.
+  return (0.5 * (p + p.transpose())).eval();
 }
 
 // RED = Qvv P = (P⁻¹ − A Qxx Aᵀ) P and QLL = A Qxx Aᵀ of one session in its original components

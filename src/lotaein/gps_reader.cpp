@@ -492,7 +492,9 @@ bool CorrelatedSessionWeights(RunContext& ctx, const SessionBlock& s, const std:
   bool ok = cov.allFinite() && lu.isInvertible();
   if (ok) {
     p = lu.inverse();
-    p = 0.5 * (p + p.transpose());
+    // Into a new matrix: evaluated in place, the upper triangle would average with the already
+    // averaged lower one and stay unsymmetric.
+    p = (0.5 * (p + p.transpose())).eval();
     ok = p.allFinite();
     for (int i = 0; ok && i < n; ++i) ok = p(i, i) > 0.0;
   }

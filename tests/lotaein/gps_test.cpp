@@ -296,6 +296,27 @@ TEST(GpsSessions, WeightsOfIdentityRobustCovarianceAndAccuracyFormula) {
   }
 }
 
+// The weight matrix of a correlated session is the inverse of its covariance matrix, made exactly
+// symmetric: the solver and the postprocessor rely on P = Pᵀ to the last bit. Strong correlations
+// leave the inverse visibly unsymmetric before that.
+TEST(GpsSessions, WeightRowsOfACorrelatedSessionAreExactlySymmetric) {
+  const Xyz v = Between(kCart[2], kCart[0]);
+  const std::string vec = "$SV 1 0 8 1 0 0 " + F(v.x) + " " + F(v.y) + " " + F(v.z) + " 0.0021 4 0.0033 1 0.0047 0";
+  TestProject project;
+  const auto r = ReadControl(project, CartesianNetwork("$NT 7 0 0 1 1 0", kCart,
+                                                       {"$V0 0 3", "$SH 1 1", vec, "$SQ 0 1 1",
+                                                        "$SQ 0 2 0.97 1", "$SQ 0 3 0.93 0.96 1"}));
+  ASSERT_FALSE(r.ctx->error);
+  const auto w = WeightRows(*r.ctx);
+  ASSERT_EQ(w.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(w[i][j], 0.0) << i << " " << j;
+      EXPECT_EQ(w[i][j], w[j][i]) << i << " " << j;
+    }
+  }
+}
+
 TEST(GpsSessions, BadSessionsAreReportedAndWriteNoRows) {
   const std::string vec = Vector(1, "8", "1", Between(kCart[2], kCart[0]));
   const std::string zero = "$SV 1 0 8 1 0 0 1.0 2.0 3.0 0 1 0.003 1 0.003 1";
