@@ -298,8 +298,9 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
     const Frame fr = LocalFrame(ll[0], ll[1]);
     const VectorAxes ax = AxesOf(vec.d, fr);
     const Vec3 wk{in.w(c0), in.w(c0 + 1), in.w(c0 + 2)};
-    // VL, VQ, VH: in the cartesian networks w along the vector, otherwise the solver's residuals.
-    const Vec3 shown = cartesian ? Rotate(wk, ax.l, ax.q, ax.h) : Vec3{v(c0), v(c0 + 1), v(c0 + 2)};
+    // VL, VQ, VH: w along the vector, across it and up. (The solver's residuals are those of the
+    // decorrelated rows, scaled by the inverse standard deviations: no lengths to show.)
+    const Vec3 shown = Rotate(wk, ax.l, ax.q, ax.h);
 
     // Robust estimation: a vector with one component beyond its threshold loses all three.
     bool down = false;
