@@ -90,8 +90,10 @@ SessionFigures ComputeSessionFigures(const SessionFiguresInput& in) {
       }
     }
   }
-  // zᵀ·A·z equals s; compared with the limit m0²·δ0 of the scaled matrix.
-  out.gross = z.dot(a_scaled * z) >= 1.0;
+  // The non-centrality of the session's error estimated with the variance of the other
+  // residuals, λ̂ = s/((Ω − s)/(f − m)) = m·TG, reaches the limit δ0. (s/m0² would stay at or
+  // below f, since m0 holds the session's own residuals, and could never reach a δ0 above f.)
+  out.gross = out.s > 0.0 && (omega_rest <= 0.0 || static_cast<double>(m) * out.tg >= in.delta0);
   return out;
 }
 

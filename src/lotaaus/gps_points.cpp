@@ -258,63 +258,79 @@ std::string FigureColumns(const Listed& f, std::size_t k, double ef, bool any_gr
          PasStr(f.mf_after[k], grid ? 7 : 8, 3);
 }
 
-}  // namespace
+// Everything listed and stored for one imported GPS point.
+struct PointResult {
+  int running = 0;  // running number of the point
+  int group = 0;    // its point group
+  std::array<Component, 3> c{};
+  bool down_weighted = false;
+  bool any_gross = false;
+  Listed f;                        // the figures in the order of the listed coordinates
+  std::array<double, 3> target{};  // grid Y, X, H or the start-system YZ, XZ
+};
 
-void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
+// The coordinates' rows of the solver's results, their a-priori standard deviations and, in
+// robust estimation, the down-weighting; false when the results run short.
+bool TakePointRows(Context& ctx, const GpsPointRecord& r, PointResult& out) {
   const bool grid = r.grid;
   const int n = grid ? 2 : 3;
-  const auto& params = ctx.params;
-  const int group = std::clamp(params.point_group, 0, kGpsGroups - 1);
-  const std::size_t gi = static_cast<std::size_t>(group);
-  auto& g = ctx.gps_points;
-  auto& s = g.stats;
-
-  std::array<Component, 3> c{};
   for (int k = 0; k < n; ++k) {
     // "$GV" rows are formed observed minus computed like a distance's: their residual is taken
     // as it is, so that GF = −v/r points the way of the error.
-    if (!TakeRow(ctx, c[static_cast<std::size_t>(k)], !grid)) return;
+    if (!TakeRow(ctx, out.c[static_cast<std::size_t>(k)], !grid)) return false;
   }
-  ++s.running;
+  auto& g = ctx.gps_points;
+  out.running = ++g.stats.running;
+  const auto gi = static_cast<std::size_t>(out.group);
   ++g.points[gi];
-  const std::array<double, 3> sigma = GpsPointSigmas(r, params.point_group_factor[gi]);
+  const std::array<double, 3> sigma = GpsPointSigmas(r, ctx.params.point_group_factor[gi]);
   const char axes_wgs[3] = {'X', 'Y', 'Z'};
   const char axes_grid[2] = {'X', 'Y'};  // northing row, easting row
-  bool down_weighted = false;
   for (int k = 0; k < n; ++k) {
-    Component& x = c[static_cast<std::size_t>(k)];
+    Component& x = out.c[static_cast<std::size_t>(k)];
     x.vmf = sigma[static_cast<std::size_t>(k)];
-    RobustCheck(ctx, x, s.running, r.number, grid ? axes_grid[k] : axes_wgs[k]);
-    down_weighted = down_weighted || x.down_weighted;
+    RobustCheck(ctx, x, out.running, r.number, grid ? axes_grid[k] : axes_wgs[k]);
+    out.down_weighted = out.down_weighted || x.down_weighted;
   }
-  bool any_gross = false;
+  return true;
+}
+
+// The test and reliability figures of each coordinate with the group's and the section's sums
+// and counts; a down-weighted point only counts its down-weighted coordinates as gross errors.
+void JudgeCoordinates(Context& ctx, int n, PointResult& out) {
+  auto& g = ctx.gps_points;
+  auto& s = g.stats;
+  const auto gi = static_cast<std::size_t>(out.group);
   for (int k = 0; k < n; ++k) {
-    Component& x = c[static_cast<std::size_t>(k)];
+    Component& x = out.c[static_cast<std::size_t>(k)];
     g.sum_pvv[gi] += x.p * x.v * x.v;
-    if (down_weighted) continue;
+    if (out.down_weighted) continue;
     Evaluate(ctx, x);
     g.sum_r[gi] += x.x.r;
     s.sum_r += x.x.r;
     s.sum_pvv += x.p * x.v * x.v;
     if (!x.x.controlled) ++s.not_controllable;
-    s.tg.Update(x.x.tg, s.running);
+    s.tg.Update(x.x.tg, out.running);
     if (x.gross) {
       ++s.gross_errors;
-      any_gross = true;
+      out.any_gross = true;
     }
   }
-  if (down_weighted) {
+  if (out.down_weighted) {
     for (int k = 0; k < n; ++k) {
-      if (c[static_cast<std::size_t>(k)].down_weighted) ++s.gross_errors;
+      if (out.c[static_cast<std::size_t>(k)].down_weighted) ++s.gross_errors;
     }
   }
+}
 
-  // The point as the adjustment sees it: transformed with its group's parameters.
+// The point as the adjustment sees it, transformed with its group's parameters, and the figures
+// in the order of the listed coordinates.
+void TransformPoint(const Context& ctx, const GpsPointRecord& r, long point, PointResult& out) {
+  const auto& params = ctx.params;
+  const auto gi = static_cast<std::size_t>(out.group);
   const PointGroupParameters tp = gi < ctx.point_groups.size() ? ctx.point_groups[gi] : PointGroupParameters{};
   const PunktTyp& pt = ctx.points[static_cast<std::size_t>(point)];
-  Listed f;
-  std::array<double, 3> target{};  // grid Y, X, H or the start-system YZ, XZ
-  if (!grid) {
+  if (!r.grid) {
     const double X = r.c[0], Y = r.c[1], Z = r.c[2];
     const double m1 = 1.0 + tp.m;
     const double xt = tp.tx + m1 * (X + tp.rz * Y - tp.ry * Z);
@@ -323,120 +339,154 @@ void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
     const EllipsoidalPosition e = CartesianToGeographic(xt, yt, zt, params.reference);
     const GridPoint gp = GeographicToGrid(static_cast<Projection>(params.projection), params.central_meridian,
                                           e.latitude, e.longitude, params.reference);
-    target = {gp.easting - params.y_offset, gp.northing - params.x_offset, e.height - pt.UND};
+    out.target = {gp.easting - params.y_offset, gp.northing - params.x_offset, e.height - pt.UND};
     const EllipsoidalPosition at = CartesianToGeographic(X, Y, Z, params.reference);
-    f = RotateFigures(c, EastNorthUp(at.latitude, at.longitude));
+    out.f = RotateFigures(out.c, EastNorthUp(at.latitude, at.longitude));
   } else {
     // The four parameters as the rows of the preprocessor carry them: the measured coordinates
     // are the point's plus (tx + a·x − o·y, ty + a·y + o·x), with 1 + a = (1 + m) cos α and
     // o = (1 + m) sin α; the target coordinates take this part off again.
     const double x = r.c[1], y = r.c[0];
     const double a = (1.0 + tp.m) * std::cos(tp.rz) - 1.0, o = (1.0 + tp.m) * std::sin(tp.rz);
-    target = {y - (tp.ty + a * y + o * x), x - (tp.tx + a * x - o * y), 0.0};
-    f = DirectFigures(c);
+    out.target = {y - (tp.ty + a * y + o * x), x - (tp.tx + a * x - o * y), 0.0};
+    out.f = DirectFigures(out.c);
   }
+}
+
+// The maxima of the section.
+void UpdatePointMaxima(Context& ctx, int n, const PointResult& p) {
+  auto& g = ctx.gps_points;
   for (int k = 0; k < n; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    g.v[kk].Update(std::fabs(f.v[kk]), s.running);
-    if (down_weighted) continue;
-    if (any_gross) g.gf[kk].Update(std::fabs(f.gf[kk]), s.running, true);
-    g.mf[kk].Update(f.mf_before[kk], s.running);
-    g.ep[kk].Update(std::fabs(f.ep[kk]), s.running);
-    g.egw[kk].Update(std::fabs(f.egw[kk]), s.running);
+    g.v[kk].Update(std::fabs(p.f.v[kk]), p.running);
+    if (p.down_weighted) continue;
+    if (p.any_gross) g.gf[kk].Update(std::fabs(p.f.gf[kk]), p.running, true);
+    g.mf[kk].Update(p.f.mf_before[kk], p.running);
+    g.ep[kk].Update(std::fabs(p.f.ep[kk]), p.running);
+    g.egw[kk].Update(std::fabs(p.f.egw[kk]), p.running);
   }
+}
 
+// The point's two or three lines and an empty line.
+void WritePointLines(Context& ctx, const GpsPointRecord& r, const PointResult& p) {
+  const bool grid = r.grid;
+  const int n = grid ? 2 : 3;
   auto& l = ctx.listing;
+  auto& s = ctx.gps_points.stats;
   // The records of one point group make a section of their own: its title names the group, its
   // sheets count from 1 and its first sheet carries the legend.
-  if (g.sheet_group != group) s.section.sheet = 0;
-  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx)) {
-    SheetHeader(ctx, grid, group);
-  }
+  if (ctx.gps_points.sheet_group != p.group) s.section.sheet = 0;
+  if (s.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx)) SheetHeader(ctx, grid, p.group);
   const std::string tails[3] = {r.day, r.time, r.remark};
   // Component shown on each line: X, Y, Z for the WGS84 variant; easting, northing for the grid.
   const std::size_t component_of_line[3] = {grid ? 1u : 0u, grid ? 0u : 1u, 2u};
   for (int k = 0; k < n; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
-    const Component& x = c[component_of_line[kk]];
-    std::string line = k == 0 ? PasStr(static_cast<long long>(s.running), 5) + " " + PadRight(r.number, 14)
+    const Component& x = p.c[component_of_line[kk]];
+    std::string line = k == 0 ? PasStr(static_cast<long long>(p.running), 5) + " " + PadRight(r.number, 14)
                        : k == 1 ? Blank(5) + PasStr(static_cast<long long>(r.level), 9) + Blank(6)
                                 : Blank(20);
-    const double tg = down_weighted ? 0.0 : x.x.tg;
-    const double ev = down_weighted ? 0.0 : x.x.r * 100.0;
+    const double tg = p.down_weighted ? 0.0 : x.x.tg;
+    const double ev = p.down_weighted ? 0.0 : x.x.r * 100.0;
     if (!grid) {
       line += PasStr(r.c[kk], 12, 3) + PasStr(x.v, 10, 3) + PasStr(tg, 6, 1) + PasStr(ev, 6, 1) +
-              PasStr(target[kk], 12, 3) + PasStr(f.v[kk], 9, 3);
+              PasStr(p.target[kk], 12, 3) + PasStr(p.f.v[kk], 9, 3);
     } else {
       const double start = r.c[kk];  // easting, northing as read
-      line += PasStr(start, 12, 3) + PasStr(target[kk], 12, 3) + PasStr(f.v[kk], 8, 3) + PasStr(tg, 9, 1) +
+      line += PasStr(start, 12, 3) + PasStr(p.target[kk], 12, 3) + PasStr(p.f.v[kk], 8, 3) + PasStr(tg, 9, 1) +
               PasStr(ev, 5, 1);
     }
-    line += FigureColumns(f, kk, down_weighted ? 0.0 : x.x.ef, any_gross, down_weighted, grid) + " " + tails[kk];
-    if (!down_weighted) line += x.marks;
+    line += FigureColumns(p.f, kk, p.down_weighted ? 0.0 : x.x.ef, p.any_gross, p.down_weighted, grid) + " " + tails[kk];
+    if (!p.down_weighted) line += x.marks;
     l.Line(line);
   }
   l.Line();
+}
 
-  // The figures of the easting and northing, the same in both tables; the rest per variant.
-  auto plane = [&](auto& t) {
-    t.ID = s.running;
-    t.PKT = r.number;
-    t.NIV = r.level;
-    t.Y = target[0];
-    t.X = target[1];
-    t.vY = f.v[0] * 1000.0;
-    t.vX = f.v[1] * 1000.0;
-    t.vP = std::hypot(f.v[0], f.v[1]) * 1000.0;
-    t.EPY = f.ep[0] * 1000.0;
-    t.EPX = f.ep[1] * 1000.0;
-    t.VMFY = f.mf_before[0] * 1000.0;
-    t.VMFX = f.mf_before[1] * 1000.0;
-    t.GRZWY = f.grzw[0] * 1000.0;
-    t.GRZWX = f.grzw[1] * 1000.0;
-    t.EGRZWY = f.egw[0] * 1000.0;
-    t.EGRZWX = f.egw[1] * 1000.0;
-    t.GFY = f.gf[0] * 1000.0;
-    t.GFX = f.gf[1] * 1000.0;
-    t.NMFY = f.mf_after[0] * 1000.0;
-    t.NMFX = f.mf_after[1] * 1000.0;
-    t.TGX = c[0].x.tg;
-    t.TGY = c[1].x.tg;
-    t.EVX = c[0].x.r * 100.0;
-    t.EVY = c[1].x.r * 100.0;
-    if (!tables::IsoDateTimeFromWords(r.day, r.time, t.Zeit)) t.Zeit.clear();
-    t.FF = any_gross || down_weighted;
-  };
-  if (grid) {
+// The figures of the easting and northing, the same in both tables.
+template <typename Row>
+void PlaneFields(const GpsPointRecord& r, const PointResult& p, Row& t) {
+  const Listed& f = p.f;
+  t.ID = p.running;
+  t.PKT = r.number;
+  t.NIV = r.level;
+  t.Y = p.target[0];
+  t.X = p.target[1];
+  t.vY = f.v[0] * 1000.0;
+  t.vX = f.v[1] * 1000.0;
+  t.vP = std::hypot(f.v[0], f.v[1]) * 1000.0;
+  t.EPY = f.ep[0] * 1000.0;
+  t.EPX = f.ep[1] * 1000.0;
+  t.VMFY = f.mf_before[0] * 1000.0;
+  t.VMFX = f.mf_before[1] * 1000.0;
+  t.GRZWY = f.grzw[0] * 1000.0;
+  t.GRZWX = f.grzw[1] * 1000.0;
+  t.EGRZWY = f.egw[0] * 1000.0;
+  t.EGRZWX = f.egw[1] * 1000.0;
+  t.GFY = f.gf[0] * 1000.0;
+  t.GFX = f.gf[1] * 1000.0;
+  t.NMFY = f.mf_after[0] * 1000.0;
+  t.NMFX = f.mf_after[1] * 1000.0;
+  t.TGX = p.c[0].x.tg;
+  t.TGY = p.c[1].x.tg;
+  t.EVX = p.c[0].x.r * 100.0;
+  t.EVY = p.c[1].x.r * 100.0;
+  if (!tables::IsoDateTimeFromWords(r.day, r.time, t.Zeit)) t.Zeit.clear();
+  t.FF = p.any_gross || p.down_weighted;
+}
+
+// The point's WGSYXTABLE (start system) or WGSTABLE row.
+void StorePointRow(Context& ctx, const GpsPointRecord& r, const PointResult& p) {
+  const auto& c = p.c;
+  const Listed& f = p.f;
+  if (r.grid) {
     tables::StartSystemPointRow t;
-    plane(t);
+    PlaneFields(r, p, t);
     t.EFY = c[1].x.ef;
     t.EFX = c[0].x.ef;
     ctx.StoreRow(t);
-  } else {
-    tables::WgsPointRow t;
-    plane(t);
-    t.H = target[2];
-    t.vH = f.v[2] * 1000.0;
-    t.EPH = f.ep[2] * 1000.0;
-    t.VMFH = f.mf_before[2] * 1000.0;
-    t.GRZWH = f.grzw[2] * 1000.0;
-    t.EGRZWH = f.egw[2] * 1000.0;
-    t.EFY = c[0].x.ef;
-    t.EFX = c[1].x.ef;
-    t.EFH = c[2].x.ef;
-    t.GFH = f.gf[2] * 1000.0;
-    t.NMFH = f.mf_after[2] * 1000.0;
-    t.X_GPS = r.c[0];
-    t.Y_GPS = r.c[1];
-    t.Z_GPS = r.c[2];
-    t.vX_GPS = c[0].v * 1000.0;
-    t.vY_GPS = c[1].v * 1000.0;
-    t.vZ_GPS = c[2].v * 1000.0;
-    t.TGZ = c[2].x.tg;
-    t.EVZ = c[2].x.r * 100.0;
-    ctx.StoreRow(t);
+    return;
   }
-  Summary(ctx, grid, group);
+  tables::WgsPointRow t;
+  PlaneFields(r, p, t);
+  t.H = p.target[2];
+  t.vH = f.v[2] * 1000.0;
+  t.EPH = f.ep[2] * 1000.0;
+  t.VMFH = f.mf_before[2] * 1000.0;
+  t.GRZWH = f.grzw[2] * 1000.0;
+  t.EGRZWH = f.egw[2] * 1000.0;
+  t.EFY = c[0].x.ef;
+  t.EFX = c[1].x.ef;
+  t.EFH = c[2].x.ef;
+  t.GFH = f.gf[2] * 1000.0;
+  t.NMFH = f.mf_after[2] * 1000.0;
+  t.X_GPS = r.c[0];
+  t.Y_GPS = r.c[1];
+  t.Z_GPS = r.c[2];
+  t.vX_GPS = c[0].v * 1000.0;
+  t.vY_GPS = c[1].v * 1000.0;
+  t.vZ_GPS = c[2].v * 1000.0;
+  t.TGZ = c[2].x.tg;
+  t.EVZ = c[2].x.r * 100.0;
+  ctx.StoreRow(t);
+}
+
+}  // namespace
+
+// An imported GPS point: its rows, the judgement of each coordinate, the transformed point and
+// its figures, the maxima, the listing lines, the table row and, after the last point, the
+// section's maxima.
+void GpsPointResult(Context& ctx, const GpsPointRecord& r, long point) {
+  const int n = r.grid ? 2 : 3;
+  PointResult p;
+  p.group = std::clamp(ctx.params.point_group, 0, kGpsGroups - 1);
+  if (!TakePointRows(ctx, r, p)) return;
+  JudgeCoordinates(ctx, n, p);
+  TransformPoint(ctx, r, point, p);
+  UpdatePointMaxima(ctx, n, p);
+  WritePointLines(ctx, r, p);
+  StorePointRow(ctx, r, p);
+  Summary(ctx, r.grid, p.group);
 }
 
 }  // namespace lota::aus

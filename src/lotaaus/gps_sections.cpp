@@ -192,83 +192,91 @@ bool NextSessionMatrices(Context& ctx, int m, Eigen::MatrixXd& red, Eigen::Matri
   return true;
 }
 
-}  // namespace
-
-void SessionResult(Context& ctx, const SessionBlock& s) {
-  auto& res = ctx.results;
-  if (!res.loaded) return;
+// The session's weight matrix P = C⁻¹, its covariance C and the lower Cholesky factor L of P
+// (P = L·Lᵀ) with which the preprocessor decorrelated the rows; false (and the listing line) when
+// P is not positive definite.
+struct SessionWeights {
+  Eigen::MatrixXd cov, p, l_factor;
+};
+bool SessionWeightMatrices(Context& ctx, const SessionBlock& s, SessionWeights& out) {
   const auto& params = ctx.params;
-  const bool robust = params.mode == kModeRobust;
-  const bool cartesian = IsCartesianNetwork(params.network_type);
-  const int nv = static_cast<int>(s.vectors.size());
-  const int m = 3 * nv;
-  const auto um = static_cast<std::size_t>(m);
+  const int m = 3 * static_cast<int>(s.vectors.size());
+  std::vector<double> sigmas(static_cast<std::size_t>(m));
+  for (std::size_t k = 0; k < s.vectors.size(); ++k) {
+    const auto f = VectorComponentSigmas(s.vectors[k], params);
+    for (std::size_t c = 0; c < 3; ++c) sigmas[3 * k + c] = f[c];
+  }
   const int group = std::clamp(params.vector_group, 0, kGpsGroups - 1);
-  const double vm0 = params.vector_group_factor[static_cast<std::size_t>(group)];
+  const std::vector<double> c =
+      SessionCovariance(s, sigmas, params.vector_group_factor[static_cast<std::size_t>(group)]);
+  out.cov = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(c.data(), m, m);
+  Eigen::FullPivLU<Eigen::MatrixXd> lu(out.cov);
+  bool ok = out.cov.allFinite() && lu.isInvertible();
+  if (ok) {
+    out.p = lu.inverse();
+    out.p = 0.5 * (out.p + out.p.transpose());
+  }
+  Eigen::LLT<Eigen::MatrixXd> llt;
+  if (ok) llt.compute(out.p);
+  if (!ok || llt.info() != Eigen::Success) {
+    // The preprocessor wrote no rows for such a session.
+    ctx.listing.Line("Schwerer Fehler in P-Matrix bei Session" + PasStr(static_cast<long long>(s.header.number), 5));
+    return false;
+  }
+  out.l_factor = llt.matrixL();
+  return true;
+}
 
-  // Weight matrix and the factor that maps the solver's residuals back.
-  std::vector<double> sigmas(um);
-  for (int k = 0; k < nv; ++k) {
-    const auto f = VectorComponentSigmas(s.vectors[static_cast<std::size_t>(k)], params);
-    for (int c = 0; c < 3; ++c) sigmas[static_cast<std::size_t>(3 * k + c)] = f[static_cast<std::size_t>(c)];
-  }
-  Eigen::MatrixXd cov(m, m), p(m, m), l_factor;
-  if (!robust) {
-    const std::vector<double> c = SessionCovariance(s, sigmas, vm0);
-    cov = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(c.data(), m, m);
-    Eigen::FullPivLU<Eigen::MatrixXd> lu(cov);
-    bool ok = cov.allFinite() && lu.isInvertible();
-    if (ok) {
-      p = lu.inverse();
-      p = 0.5 * (p + p.transpose());
-    }
-    Eigen::LLT<Eigen::MatrixXd> llt;
-    if (ok) llt.compute(p);
-    if (!ok || llt.info() != Eigen::Success) {
-      // The preprocessor wrote no rows for such a session.
-      ctx.listing.Line("Schwerer Fehler in P-Matrix bei Session" + PasStr(static_cast<long long>(s.header.number), 5));
-      return;
-    }
-    l_factor = llt.matrixL();
-  }
+// The solver's values of the session's m rows: residuals, their variances and the weights.
+struct SessionRows {
+  std::size_t first = 0;  // index of the first row
+  Eigen::VectorXd v, sv2, pk;
+};
+bool TakeSessionRows(Context& ctx, int m, SessionRows& rows) {
+  auto& res = ctx.results;
+  const auto um = static_cast<std::size_t>(m);
   if (res.next_row + um > res.residuals.size() || res.next_row + um > res.weights.size()) {
     ctx.Fatal("FEHLER: Mehr Beobachtungen als Zeilen in den Ergebnissen der Ausgleichung");
-    return;
+    return false;
   }
-  const std::size_t first_row = res.next_row;
+  rows.first = res.next_row;
   res.next_row += um;
-  Eigen::VectorXd v(m), sv2(m), pk(m);
+  rows.v.resize(m);
+  rows.sv2.resize(m);
+  rows.pk.resize(m);
   for (int k = 0; k < m; ++k) {
-    const auto& line = res.residuals[first_row + static_cast<std::size_t>(k)];
-    v(k) = line.residual;
-    sv2(k) = line.variance;
-    pk(k) = res.weights[first_row + static_cast<std::size_t>(k)];
+    const std::size_t i = rows.first + static_cast<std::size_t>(k);
+    rows.v(k) = res.residuals[i].residual;
+    rows.sv2(k) = res.residuals[i].variance;
+    rows.pk(k) = res.weights[i];
   }
-  auto& g = ctx.gps;
-  double pvv = 0.0;
-  for (int k = 0; k < m; ++k) pvv += pk(k) * v(k) * v(k);
-  g.sum_pvv[static_cast<std::size_t>(group)] += pvv;
-  g.vectors[static_cast<std::size_t>(group)] += nv;
+  return true;
+}
 
-  // Residuals in the earth-centred components, RED and QLL.
-  SessionFiguresInput in;
-  if (robust) {
-    // Taken as uncorrelated, with the weights the solver used.
-    in.w = v;
-    SetRobustSessionMatrices(pk, sv2, in);
-    cov = pk.cwiseInverse().asDiagonal();
+// The input of the session figures: the residuals in the earth-centred components, RED and QLL,
+// and the session test's constants. The robust mode takes the components as uncorrelated, with
+// the weights the solver used (and sets the covariance from them).
+bool SessionInput(Context& ctx, const SessionRows& rows, SessionWeights& weights, SessionFiguresInput& in) {
+  const auto& params = ctx.params;
+  const auto& res = ctx.results;
+  auto& g = ctx.gps;
+  const auto m = static_cast<int>(rows.v.size());
+  if (params.mode == kModeRobust) {
+    in.w = rows.v;
+    SetRobustSessionMatrices(rows.pk, rows.sv2, in);
+    weights.cov = rows.pk.cwiseInverse().asDiagonal();
   } else {
     // The solver's residuals are those of the decorrelated rows, Lᵀ·v with P = L·Lᵀ.
-    in.w = l_factor.transpose().triangularView<Eigen::Upper>().solve(v);
-    in.p = p;
-    if (!NextSessionMatrices(ctx, m, in.red, in.qll)) return;
+    in.w = weights.l_factor.transpose().triangularView<Eigen::Upper>().solve(rows.v);
+    in.p = weights.p;
+    if (!NextSessionMatrices(ctx, m, in.red, in.qll)) return false;
   }
-  for (int k = 0; k < m; ++k) g.sum_r[static_cast<std::size_t>(group)] += in.red(k, k);
+  const auto group = static_cast<std::size_t>(std::clamp(params.vector_group, 0, kGpsGroups - 1));
+  for (int k = 0; k < m; ++k) g.sum_r[group] += in.red(k, k);
 
-  const long long f = res.degrees_of_freedom;
-  const long long rest = f - m;
+  const long long rest = res.degrees_of_freedom - m;
   in.omega = res.omega;
-  in.f = f;
+  in.f = res.degrees_of_freedom;
   in.m0 = res.m0;
   // The non-centrality at which the session test has the power Beta0; the same for every session
   // of m components in this run.
@@ -278,190 +286,263 @@ void SessionResult(Context& ctx, const SessionBlock& s) {
   in.delta0 = rest >= 1 ? g.noncentrality[m] : 0.0;
   in.f_quantile = rest >= 1 ? FQuantile(m, static_cast<int>(rest), 1.0 - params.alfa0 / 100.0) : 0.0;
   in.min_ev = params.min_ev;
-  const SessionFigures x = ComputeSessionFigures(in);
-  const double f_s = in.f_quantile;
+  return true;
+}
 
-  auto& st = g.stats;
+// Robust estimation: a vector with one component beyond its threshold c/√p0 loses the weight of
+// all three, each protocolled in ITERPROT.LST. True when the vector is down-weighted.
+bool DownWeightVector(Context& ctx, const SessionVector& vec, const SessionRows& rows, int c0, const Vec3& w) {
+  const auto& params = ctx.params;
+  auto& rb = ctx.robust;
+  bool down = false;
+  std::array<double, 3> thresholds{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    const std::size_t row = rows.first + static_cast<std::size_t>(c0) + c;
+    const double p0 = row < rb.first_weights.size() ? rb.first_weights[row] : 0.0;
+    thresholds[c] = p0 > 0.0 ? params.robust_factor / std::sqrt(p0) : 0.0;
+    if (p0 > 0.0 && std::fabs(w[c]) > thresholds[c]) down = true;
+  }
+  if (!down) return false;
+  TextWriter protocol;
+  const bool open = protocol.Append(ctx.Resolve("ITERPROT.LST"));
+  for (std::size_t c = 0; c < 3; ++c) {
+    const std::size_t row = rows.first + static_cast<std::size_t>(c0) + c;
+    if (row >= rb.factors.size()) continue;
+    const double t = thresholds[c];
+    const double aw = std::fabs(w[c]);
+    rb.factors[row] = t > 0.0 ? DownWeightedFactor(rb.factors[row], aw, t) : rb.factors[row];
+    if (!open) continue;
+    std::string text = "Nr." + PasStr(static_cast<long long>(row + 1), 5) + " RV" +
+                       PasStr(static_cast<long long>(ctx.gps.stats.running), 4) + " " + PadRight(vec.point1, 15) +
+                       PadRight(vec.point2, 15) + "v" + std::string(1, "XYZ"[c]) + "=" + PasStr(aw, 10, 3) + " > " +
+                       PasStr(t, 10, 3) + " P = " + PasReal(rb.factors[row], 10);
+    if (IsCartesianNetwork(params.network_type)) text += PasStr(rows.sv2(c0 + static_cast<int>(c)), 6, 2);
+    protocol.WriteLine(text);
+  }
+  if (open) protocol.Close();
+  rb.changed = true;
+  ctx.iteration.gross_error = true;
+  return true;
+}
+
+// What the listing and the table show of one vector.
+struct VectorResult {
+  int running = 0;
+  const SessionVector* vec = nullptr;
+  Vec3 w{};                         // residuals of the measured components
+  Vec3 shown{};                     // the same along the vector, across it and up (VL, VQ, VH)
+  Vec3 ep{}, gf{}, grzw{}, egrzw{}, z{};
+  Vec3 vmf{}, nmf{}, r{};
+  std::array<bool, 3> controlled{};
+  std::array<bool, 3> gross{};
+  bool down = false;                // down-weighted by the robust estimation
+  bool testable = false;            // f − m ≥ 1: TG, GRZW and EGRZW are listed
+  double tg = 0, f_s = 0, ef = 0;
+};
+
+// The figures of vector k of the session. `ef_cut` is set by the first component that is not
+// controllable; EF is 0 from there on for the rest of the session.
+VectorResult VectorFigures(Context& ctx, const SessionBlock& s, int k, const SessionRows& rows, const Eigen::MatrixXd& cov,
+                           const SessionFiguresInput& in, const SessionFigures& x, bool& ef_cut) {
+  const bool cartesian = IsCartesianNetwork(ctx.params.network_type);
+  const SessionVector& vec = s.vectors[static_cast<std::size_t>(k)];
+  const int c0 = 3 * k;
+  VectorResult r;
+  r.running = ctx.gps.stats.running;
+  r.vec = &vec;
+  const long i1 = ctx.points.Find(vec.point1), i2 = ctx.points.Find(vec.point2);
+  std::array<double, 2> ll{0.0, 0.0};
+  if (i1 >= 0 && i2 >= 0) {
+    const auto a = LatLon(ctx, i1), b = LatLon(ctx, i2);
+    ll = {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
+  }
+  const Frame fr = LocalFrame(ll[0], ll[1]);
+  const VectorAxes ax = AxesOf(vec.d, fr);
+  r.w = {in.w(c0), in.w(c0 + 1), in.w(c0 + 2)};
+  // VL, VQ, VH: w along the vector, across it and up. (The solver's residuals are those of the
+  // decorrelated rows, scaled by the inverse standard deviations: no lengths to show.)
+  r.shown = Rotate(r.w, ax.l, ax.q, ax.h);
+  r.down = ctx.params.mode == kModeRobust && DownWeightVector(ctx, vec, rows, c0, r.w);
+
+  const long long rest = in.f - static_cast<long long>(in.w.size());
+  r.testable = rest >= 1;
+  r.tg = r.testable ? x.tg : 0.0;
+  r.f_s = in.f_quantile;
+  Vec3 ep_in{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    const auto kk = static_cast<std::size_t>(c0) + c;
+    const auto ki = static_cast<Eigen::Index>(kk);
+    r.controlled[c] = !r.down && x.controlled[kk];
+    r.vmf[c] = std::sqrt(std::max(cov(ki, ki), 0.0));
+    r.nmf[c] = std::sqrt(std::fabs(in.qll(ki, ki)));
+    if (!r.controlled[c]) {
+      ef_cut = true;
+      continue;
+    }
+    r.r[c] = x.r[kk];
+    r.z[c] = x.z[kk];
+    ep_in[c] = -x.z[kk] - r.w[c];
+    r.grzw[c] = x.grzw[kk];
+    r.egrzw[c] = x.egrzw[kk];
+    r.gross[c] = r.tg > r.f_s && x.gross;
+  }
+  r.ef = ef_cut ? 0.0 : x.ef;
+  r.ep = cartesian ? ep_in : Rotate(ep_in, fr.n, fr.e, fr.u);
+  r.gf = Rotate(r.z, ax.l, ax.q, ax.h);
+  return r;
+}
+
+// The marks after the line of component c: " *" or " !" as the test and the limits say, then
+// " NK" for a component that is not controllable.
+std::string ComponentMarks(const Context& ctx, const VectorResult& r, std::size_t c) {
+  const auto& params = ctx.params;
+  const bool beyond = !r.controlled[c] || std::fabs(r.ep[c]) > params.max_ep ||
+                      std::fabs(r.egrzw[c]) > params.max_egp || std::fabs(r.grzw[c]) > params.max_grzw;
+  std::string marks;
+  if (r.tg <= r.f_s) {
+    if (beyond) marks = " *";
+  } else if (beyond) {
+    marks = (std::fabs(r.grzw[c]) < std::fabs(r.z[c]) || std::fabs(r.ep[c]) >= params.max_ep ||
+             std::fabs(r.egrzw[c]) >= params.max_egp)
+                ? " !"
+                : " *";
+  }
+  if (!r.controlled[c]) marks += " NK";
+  return marks;
+}
+
+// The line of component c after its measured value and residuals: TG (Y line only), EP, VMF, EV,
+// GRZW, EGRZW, EF (Y line only), GF of a gross error, NMF and the marks.
+std::string ComponentFigures(const Context& ctx, const VectorResult& r, std::size_t c) {
+  std::string line;
+  if (r.controlled[c]) {
+    if (c == 1 && r.testable) line += r.tg >= 100000.0 ? " >=1E05" : PasStr(r.tg, 7, 1);
+    else line += Blank(7);
+    line += PasStr(r.ep[c], 7, 3);
+  } else {
+    line += Blank(14);
+  }
+  line += PasStr(r.vmf[c], 7, 3) + PasStr(r.r[c] * 100.0, 6, 1);
+  if (r.controlled[c] && r.testable) {
+    line += PasStr(r.grzw[c], 7, 3) + PasStr(r.egrzw[c], 7, 3) + (c == 1 ? PasStr(r.ef, 5, 1) : Blank(5));
+  } else {
+    line += Blank(19);
+  }
+  line += r.gross[c] ? PasStr(r.gf[c], 9, 3) : Blank(9);
+  return line + PasStr(r.nmf[c], 7, 3) + ComponentMarks(ctx, r, c);
+}
+
+// The three lines of a vector and an empty line; the session's title before its first vector.
+void WriteVectorLines(Context& ctx, const SessionBlock& s, int k, const VectorResult& r) {
   auto& l = ctx.listing;
-  const int limit = LinesPerSheet(ctx);
+  if (ctx.gps.stats.section.sheet == 0 || l.SheetLines() > LinesPerSheet(ctx) - 5) GpsSheetHeader(ctx);
+  if (k == 0) l.Line(Blank(5) + SessionTitle(ctx, s));
+  const SessionVector& vec = *r.vec;
+  const std::array<std::string, 3> lead = {
+      PasStr(static_cast<long long>(r.running), 4) + " " + PadRight(vec.point1, 15) + PadRight(vec.point2, 15),
+      Blank(8) + PasStr(static_cast<long long>(vec.level1), 5) + Blank(10) + PasStr(static_cast<long long>(vec.level2), 5) +
+          Blank(7),
+      Blank(35)};
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::string line = lead[c] + PasStr(vec.d[c], 11, 3) + PasStr(r.w[c], 8, 3) + PasStr(r.shown[c], 8, 3);
+    if (r.down) line += c == 1 ? " <-- grober Fehler!" : " <--" + Blank(15);
+    else line += ComponentFigures(ctx, r, c);
+    l.Line(line);
+  }
+  l.Line();
+}
+
+// The vector's share of the section's counts and maxima.
+void CountVector(Context& ctx, const VectorResult& r) {
+  auto& g = ctx.gps;
+  auto& st = g.stats;
+  for (std::size_t c = 0; c < 3; ++c) {
+    st.v.Update(std::fabs(r.w[c]), r.running);
+    if (r.down) continue;
+    if (!r.controlled[c]) ++st.not_controllable;
+    if (r.gross[c]) {
+      ++st.gross_errors;
+      st.gf.Update(std::fabs(r.gf[c]), r.running, true);
+    }
+    st.ep.Update(std::fabs(r.ep[c]), r.running);
+    st.grzw.Update(std::fabs(r.grzw[c]), r.running);
+    st.egp.Update(r.egrzw[c], r.running);
+  }
+  if (r.down) {
+    ++st.gross_errors;
+    st.gf.Update(std::max({std::fabs(r.w[0]), std::fabs(r.w[1]), std::fabs(r.w[2])}), r.running, true);
+  } else {
+    st.tg.Update(r.tg, r.running);
+    st.ef.Update(r.ef, r.running);
+  }
+  g.vl.Update(std::fabs(r.shown[0]), r.running);
+  g.vq.Update(std::fabs(r.shown[1]), r.running);
+  g.vh.Update(std::fabs(r.shown[2]), r.running);
+}
+
+// The vector's GPSTABLE row, in mm.
+void StoreVectorRow(Context& ctx, const VectorResult& r) {
+  const SessionVector& vec = *r.vec;
+  tables::GpsVectorRow t;
+  t.ID = r.running;
+  t.P1 = vec.point1;
+  t.P2 = vec.point2;
+  t.NIVP1 = vec.level1;
+  t.NIVP2 = vec.level2;
+  t.DX = vec.d[0];
+  t.DY = vec.d[1];
+  t.DZ = vec.d[2];
+  const std::array<double*, 3> vw{&t.VX, &t.VY, &t.VZ}, vs{&t.VL, &t.VQ, &t.VH}, vmf{&t.VMFX, &t.VMFY, &t.VMFZ},
+      ev{&t.EVX, &t.EVY, &t.EVZ}, grzw{&t.GRZWX, &t.GRZWY, &t.GRZWZ}, egrzw{&t.EGRZWX, &t.EGRZWY, &t.EGRZWZ},
+      nmf{&t.NMFX, &t.NMFY, &t.NMFZ}, ep{&t.EPN, &t.EPE, &t.EPH}, gf{&t.GFL, &t.GFQ, &t.GFH};
+  const std::array<bool*, 3> nk{&t.NKDX, &t.NKDY, &t.NKDZ};
+  for (std::size_t c = 0; c < 3; ++c) {
+    *vw[c] = r.w[c] * 1000.0;
+    *vs[c] = r.shown[c] * 1000.0;
+    *vmf[c] = r.vmf[c] * 1000.0;
+    *nmf[c] = r.nmf[c] * 1000.0;
+    *ev[c] = r.r[c] * 100.0;
+    *nk[c] = !r.controlled[c];
+    *ep[c] = r.ep[c] * 1000.0;
+    *grzw[c] = r.grzw[c] * 1000.0;
+    *egrzw[c] = r.egrzw[c] * 1000.0;
+    *gf[c] = r.gf[c] * 1000.0;
+  }
+  t.FF = r.down || r.gross[0] || r.gross[1] || r.gross[2];
+  if (!r.down) {
+    t.TG = r.tg;
+    t.EF = r.ef;
+  }
+  ctx.StoreRow(t);
+}
+
+}  // namespace
+
+// A session: its weights, the solver's rows, the session figures, then vector by vector the
+// figures, the listing lines, the counts and the table row.
+void SessionResult(Context& ctx, const SessionBlock& s) {
+  if (!ctx.results.loaded) return;
+  const int nv = static_cast<int>(s.vectors.size());
+  SessionWeights weights;
+  if (ctx.params.mode != kModeRobust && !SessionWeightMatrices(ctx, s, weights)) return;
+  SessionRows rows;
+  if (!TakeSessionRows(ctx, 3 * nv, rows)) return;
+  auto& g = ctx.gps;
+  const auto group = static_cast<std::size_t>(std::clamp(ctx.params.vector_group, 0, kGpsGroups - 1));
+  double pvv = 0.0;
+  for (Eigen::Index k = 0; k < rows.v.size(); ++k) pvv += rows.pk(k) * rows.v(k) * rows.v(k);
+  g.sum_pvv[group] += pvv;
+  g.vectors[group] += nv;
+  SessionFiguresInput in;
+  if (!SessionInput(ctx, rows, weights, in)) return;
+  const SessionFigures x = ComputeSessionFigures(in);
   bool ef_cut = false;
   for (int k = 0; k < nv; ++k) {
-    const SessionVector& vec = s.vectors[static_cast<std::size_t>(k)];
-    const int c0 = 3 * k;
-    ++st.running;
-    const long i1 = ctx.points.Find(vec.point1), i2 = ctx.points.Find(vec.point2);
-    std::array<double, 2> ll{0.0, 0.0};
-    if (i1 >= 0 && i2 >= 0) {
-      const auto a = LatLon(ctx, i1), b = LatLon(ctx, i2);
-      ll = {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
-    }
-    const Frame fr = LocalFrame(ll[0], ll[1]);
-    const VectorAxes ax = AxesOf(vec.d, fr);
-    const Vec3 wk{in.w(c0), in.w(c0 + 1), in.w(c0 + 2)};
-    // VL, VQ, VH: in the cartesian networks w along the vector, otherwise the solver's residuals.
-    const Vec3 shown = cartesian ? Rotate(wk, ax.l, ax.q, ax.h) : Vec3{v(c0), v(c0 + 1), v(c0 + 2)};
-
-    // Robust estimation: a vector with one component beyond its threshold loses all three.
-    bool down = false;
-    std::array<double, 3> thresholds{};
-    if (robust) {
-      auto& rb = ctx.robust;
-      for (int c = 0; c < 3; ++c) {
-        const std::size_t row = first_row + static_cast<std::size_t>(c0 + c);
-        const double p0 = row < rb.first_weights.size() ? rb.first_weights[row] : 0.0;
-        thresholds[static_cast<std::size_t>(c)] = p0 > 0.0 ? params.robust_factor / std::sqrt(p0) : 0.0;
-        if (p0 > 0.0 && std::fabs(wk[static_cast<std::size_t>(c)]) > thresholds[static_cast<std::size_t>(c)]) down = true;
-      }
-      if (down) {
-        TextWriter protocol;
-        const bool open = protocol.Append(ctx.Resolve("ITERPROT.LST"));
-        for (int c = 0; c < 3; ++c) {
-          const std::size_t row = first_row + static_cast<std::size_t>(c0 + c);
-          if (row >= rb.factors.size()) continue;
-          const double t = thresholds[static_cast<std::size_t>(c)];
-          const double aw = std::fabs(wk[static_cast<std::size_t>(c)]);
-          rb.factors[row] = t > 0.0 ? DownWeightedFactor(rb.factors[row], aw, t) : rb.factors[row];
-          if (open) {
-            std::string text = "Nr." + PasStr(static_cast<long long>(row + 1), 5) + " RV" +
-                               PasStr(static_cast<long long>(st.running), 4) + " " + PadRight(vec.point1, 15) +
-                               PadRight(vec.point2, 15) + "v" + std::string(1, "XYZ"[c]) + "=" + PasStr(aw, 10, 3) +
-                               " > " + PasStr(t, 10, 3) + " P = " + PasReal(rb.factors[row], 10);
-            if (cartesian) text += PasStr(sv2(c0 + c), 6, 2);
-            protocol.WriteLine(text);
-          }
-        }
-        if (open) protocol.Close();
-        rb.changed = true;
-        ctx.iteration.gross_error = true;
-      }
-    }
-
-    // Per component: controllability and the values that count.
-    std::array<bool, 3> ctrl{};
-    Vec3 ep_in{}, zk{}, grzw{}, egrzw{};
-    for (int c = 0; c < 3; ++c) {
-      const auto kk = static_cast<std::size_t>(c0 + c);
-      const auto uc = static_cast<std::size_t>(c);
-      ctrl[uc] = !down && x.controlled[kk];
-      if (!ctrl[uc]) {
-        ef_cut = true;
-        continue;
-      }
-      zk[uc] = x.z[kk];
-      ep_in[uc] = -x.z[kk] - in.w(c0 + c);
-      grzw[uc] = x.grzw[kk];
-      egrzw[uc] = x.egrzw[kk];
-    }
-    const double ef = ef_cut ? 0.0 : x.ef;
-    const Vec3 ep = cartesian ? ep_in : Rotate(ep_in, fr.n, fr.e, fr.u);
-    const Vec3 gf = Rotate(zk, ax.l, ax.q, ax.h);
-    const Vec3 d = vec.d;
-
-    // Lines.
-    if (st.section.sheet == 0 || l.SheetLines() > limit - 5) GpsSheetHeader(ctx);
-    if (k == 0) l.Line(Blank(5) + SessionTitle(ctx, s));
-    tables::GpsVectorRow t;
-    t.ID = st.running;
-    t.P1 = vec.point1;
-    t.P2 = vec.point2;
-    t.NIVP1 = vec.level1;
-    t.NIVP2 = vec.level2;
-    t.DX = d[0];
-    t.DY = d[1];
-    t.DZ = d[2];
-    t.VX = wk[0] * 1000.0;
-    t.VY = wk[1] * 1000.0;
-    t.VZ = wk[2] * 1000.0;
-    t.VL = shown[0] * 1000.0;
-    t.VQ = shown[1] * 1000.0;
-    t.VH = shown[2] * 1000.0;
-    std::array<double*, 3> vmf_f{&t.VMFX, &t.VMFY, &t.VMFZ}, ev_f{&t.EVX, &t.EVY, &t.EVZ},
-        grzw_f{&t.GRZWX, &t.GRZWY, &t.GRZWZ}, egrzw_f{&t.EGRZWX, &t.EGRZWY, &t.EGRZWZ}, nmf_f{&t.NMFX, &t.NMFY, &t.NMFZ},
-        ep_f{&t.EPN, &t.EPE, &t.EPH}, gf_f{&t.GFL, &t.GFQ, &t.GFH};
-    std::array<bool*, 3> nk_f{&t.NKDX, &t.NKDY, &t.NKDZ};
-    const std::array<std::string, 3> lead = {
-        PasStr(static_cast<long long>(st.running), 4) + " " + PadRight(vec.point1, 15) + PadRight(vec.point2, 15),
-        Blank(8) + PasStr(static_cast<long long>(vec.level1), 5) + Blank(10) + PasStr(static_cast<long long>(vec.level2), 5) +
-            Blank(7),
-        Blank(35)};
-    const double tg_value = rest >= 1 ? x.tg : 0.0;
-    for (int c = 0; c < 3; ++c) {
-      const auto uc = static_cast<std::size_t>(c);
-      const int kk = c0 + c;
-      std::string line = lead[uc] + PasStr(d[uc], 11, 3) + PasStr(wk[uc], 8, 3) + PasStr(shown[uc], 8, 3);
-      const double vmf = std::sqrt(std::max(cov(kk, kk), 0.0));
-      const double nmf = std::sqrt(std::fabs(in.qll(kk, kk)));
-      const double r = ctrl[uc] ? x.r[static_cast<std::size_t>(kk)] : 0.0;
-      *vmf_f[uc] = vmf * 1000.0;
-      *nmf_f[uc] = nmf * 1000.0;
-      *ev_f[uc] = r * 100.0;
-      *nk_f[uc] = !ctrl[uc];
-      *ep_f[uc] = ep[uc] * 1000.0;
-      *grzw_f[uc] = grzw[uc] * 1000.0;
-      *egrzw_f[uc] = egrzw[uc] * 1000.0;
-      *gf_f[uc] = gf[uc] * 1000.0;
-      st.v.Update(std::fabs(wk[uc]), st.running);
-      if (down) {
-        line += c == 1 ? " <-- grober Fehler!" : " <--" + Blank(15);
-        l.Line(line);
-        continue;
-      }
-      const bool gross = ctrl[uc] && tg_value > f_s && x.gross;
-      if (ctrl[uc]) {
-        if (c == 1 && rest >= 1) line += tg_value >= 100000.0 ? " >=1E05" : PasStr(tg_value, 7, 1);
-        else line += Blank(7);
-        line += PasStr(ep[uc], 7, 3);
-      } else {
-        line += Blank(14);
-      }
-      line += PasStr(vmf, 7, 3) + PasStr(r * 100.0, 6, 1);
-      if (ctrl[uc] && rest >= 1) {
-        line += PasStr(grzw[uc], 7, 3) + PasStr(egrzw[uc], 7, 3) + (c == 1 ? PasStr(ef, 5, 1) : Blank(5));
-      } else {
-        line += Blank(19);
-      }
-      line += gross ? PasStr(gf[uc], 9, 3) : Blank(9);
-      line += PasStr(nmf, 7, 3);
-      // Marks.
-      const bool beyond = !ctrl[uc] || std::fabs(ep[uc]) > params.max_ep || std::fabs(egrzw[uc]) > params.max_egp ||
-                          std::fabs(grzw[uc]) > params.max_grzw;
-      if (tg_value <= f_s) {
-        if (beyond) line += " *";
-      } else if (beyond) {
-        line += (std::fabs(grzw[uc]) < std::fabs(zk[uc]) || std::fabs(ep[uc]) >= params.max_ep ||
-                 std::fabs(egrzw[uc]) >= params.max_egp)
-                    ? " !"
-                    : " *";
-      }
-      if (!ctrl[uc]) {
-        line += " NK";
-        ++st.not_controllable;
-      }
-      if (gross) {
-        ++st.gross_errors;
-        st.gf.Update(std::fabs(gf[uc]), st.running, true);
-        t.FF = true;
-      }
-      st.ep.Update(std::fabs(ep[uc]), st.running);
-      st.grzw.Update(std::fabs(grzw[uc]), st.running);
-      st.egp.Update(egrzw[uc], st.running);
-      l.Line(line);
-    }
-    l.Line();
-    if (down) {
-      ++st.gross_errors;
-      st.gf.Update(std::max({std::fabs(wk[0]), std::fabs(wk[1]), std::fabs(wk[2])}), st.running, true);
-      t.FF = true;
-    } else {
-      st.tg.Update(tg_value, st.running);
-      st.ef.Update(ef, st.running);
-      t.TG = tg_value;
-      t.EF = ef;
-    }
-    g.vl.Update(std::fabs(shown[0]), st.running);
-    g.vq.Update(std::fabs(shown[1]), st.running);
-    g.vh.Update(std::fabs(shown[2]), st.running);
-    ctx.StoreRow(t);
+    ++g.stats.running;
+    const VectorResult r = VectorFigures(ctx, s, k, rows, weights.cov, in, x, ef_cut);
+    WriteVectorLines(ctx, s, k, r);
+    CountVector(ctx, r);
+    StoreVectorRow(ctx, r);
     GpsSummary(ctx);
   }
 }

@@ -183,7 +183,15 @@ void Parameter(Context& ctx, int code, FieldReader& f) {
       ParseGeoidModel(f, p);
       ConvertGeoidParameters(p);
       break;
-    case kRecGW: ParseLimits(f, p); break;
+    case kRecGW:
+      ParseLimits(f, p);
+      // The test constants depend on Alfa0 and Beta0 as well as on f: a limit record after "$NT"
+      // (the usual order) renews those computed there with the preset levels.
+      if (ctx.results.loaded) {
+        PrepareTests(ctx);
+        ctx.gps.noncentrality.clear();
+      }
+      break;
     case kRecMS: ParseDistanceFormula(f, p, ctx.distance_formulas_seen); break;
     case kRecMR: ParseDirectionFormula(f, p, ctx.direction_formulas_seen); break;
     case kRecMH: ParseHeightFormula(f, p, ctx.height_formulas_seen); break;

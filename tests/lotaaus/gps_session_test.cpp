@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/non_central_f.hpp>
 #include <gtest/gtest.h>
 
 #include "chain_runs.h"
@@ -61,8 +63,31 @@ TEST(GpsSessionFigures, OneVectorByHand) {
   }
   const Eigen::Vector3d u(x.grzw[0], x.grzw[1], x.grzw[2]);
   EXPECT_NEAR(u.dot(in.p * in.red * u), in.m0 * in.m0 * in.delta0, 1e-9);
-  // s = 10.5 against m0²·δ0 = 21.75: the estimated errors stay below the limits.
+  // The non-centrality estimated against the other residuals, s/((Ω − s)/(f − m)) = 7.875, stays
+  // below δ0 = 9.
   EXPECT_FALSE(x.gross);
+}
+
+// The session's gross-error decision compares s/((Ω − s)/(f − m)) = m·TG with δ0; with s/m0² it
+// could never exceed f (here 6 against δ0 = 9), as m0 holds the session's own residuals.
+TEST(GpsSessionFigures, GrossErrorDecisionReachesBeyondTheDegreesOfFreedom) {
+  struct Case {
+    double scale, omega;  // w times scale, Ω of the adjustment
+    bool gross;
+  } cases[] = {
+      {2.0, 45.0, true},    // s = 42, λ̂ = 42·3/3 = 42 (s/m0² = 5.6)
+      {1.0, 14.5, false},   // s = 10.5, λ̂ = 7.875
+      {1.0, 13.9, true},    // s = 10.5, λ̂ = 9.26 (s/m0² = 4.5)
+  };
+  for (const Case& c : cases) {
+    SessionFiguresInput in = HalfRedundantVector();
+    in.w *= c.scale;
+    in.omega = c.omega;
+    in.m0 = std::sqrt(c.omega / 6.0);
+    const SessionFigures x = ComputeSessionFigures(in);
+    EXPECT_NEAR(3.0 * x.tg, x.s * 3.0 / (c.omega - x.s), 1e-9) << c.scale << " " << c.omega;
+    EXPECT_EQ(x.gross, c.gross) << c.scale << " " << c.omega;
+  }
 }
 
 // The same vector in robust estimation: uncorrelated components with the solver's weights
@@ -475,6 +500,156 @@ TEST(GpsSessionChain, ErrorOfTheLimitVectorIsFoundWithThePowerBeta0) {
   const double sd = std::sqrt(realisations * beta0 * (1.0 - beta0));
   EXPECT_GT(found, expected - 3.0 * sd) << found << " of " << realisations;
   EXPECT_LT(found, expected + 3.0 * sd) << found << " of " << realisations;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions of several vectors with their block-diagonal covariance: a network given by its points
+// and its sessions, noise drawn from N(0, kQ) per vector, and an error added to the components of
+// one session.
+struct SessionNetwork {
+  std::vector<std::array<double, 3>> xyz;
+  std::vector<bool> fixed;
+  std::vector<std::vector<std::pair<int, int>>> sessions;
+  long long DegreesOfFreedom() const {
+    long long rows = 0, unknowns = 0;
+    for (const auto& s : sessions) rows += 3 * static_cast<long long>(s.size());
+    for (bool f : fixed) unknowns += f ? 0 : 3;
+    return rows - unknowns;
+  }
+};
+
+// The 4 × 4 grid with one vector per session (f = 63).
+SessionNetwork GridOfSingleVectors() {
+  SessionNetwork net;
+  net.xyz = MakeNetwork().xyz;
+  for (int i = 0; i < kSide * kSide; ++i) net.fixed.push_back(Corner(i));
+  for (const auto& line : Lines()) net.sessions.push_back({line});
+  return net;
+}
+
+// Four connection points around two new points, six vectors in sessions of two (f = 12): the
+// non-centrality λ0 of a session's test (about 35) lies above f.
+SessionNetwork TwoPointsInSessionsOfTwo() {
+  SessionNetwork net;
+  net.xyz = {{4000000.0, 700000.0, 4900000.0}, {4000900.0, 700050.0, 4900100.0}, {4000950.0, 700800.0, 4900250.0},
+             {3999980.0, 700750.0, 4900200.0}, {4000330.0, 700300.0, 4900080.0}, {4000620.0, 700450.0, 4900160.0}};
+  net.fixed = {true, true, true, true, false, false};
+  net.sessions = {{{0, 4}, {1, 4}}, {{3, 4}, {4, 5}}, {{2, 5}, {3, 5}}};
+  return net;
+}
+
+std::vector<std::string> SessionControlFile(const SessionNetwork& n, std::mt19937& rng, double alfa0,
+                                            int bad_session = -1, const std::vector<double>& bad = {}) {
+  std::normal_distribution<double> g(0.0, 1.0);
+  double l[3][3] = {};  // Cholesky factor of kQ
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double s = kQ[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      for (int k = 0; k < j; ++k) s -= l[i][k] * l[j][k];
+      l[i][j] = i == j ? std::sqrt(s) : s / l[j][j];
+    }
+  }
+  std::vector<std::string> c = {"$RD 0 65", "$NT 7 0 0 1 1 0", "$EL 6 50.0",
+                                "$GW 1 1 1 " + PasStr(alfa0, 0, 3) + " 1 1 1 80 0.001 5"};
+  for (std::size_t i = 0; i < n.xyz.size(); ++i) {
+    const auto& t = n.xyz[i];
+    const double off = n.fixed[i] ? 0.0 : 0.05;
+    c.push_back(std::string(n.fixed[i] ? "$FP " : "$NP ") + Num(Name(static_cast<int>(i))) + "0 " +
+                PasStr(t[0] + off, 0, 4) + " " + PasStr(t[1] - off, 0, 4) + " " + PasStr(t[2] + off, 0, 4) + " 0 0 0");
+  }
+  for (std::size_t sn = 0; sn < n.sessions.size(); ++sn) {
+    const auto& session = n.sessions[sn];
+    c.push_back("$SH " + std::to_string(sn + 1) + " " + std::to_string(session.size()) + " Session");
+    for (std::size_t v = 0; v < session.size(); ++v) {
+      const auto [a, b] = session[v];
+      const auto& p = n.xyz[static_cast<std::size_t>(a)];
+      const auto& q = n.xyz[static_cast<std::size_t>(b)];
+      std::array<double, 3> d{};
+      const double u[3] = {g(rng), g(rng), g(rng)};
+      for (std::size_t i = 0; i < 3; ++i) {
+        d[i] = q[i] - p[i];
+        for (std::size_t j = 0; j <= i; ++j) d[i] += l[i][j] * u[j];
+        if (static_cast<int>(sn) == bad_session) d[i] += bad[3 * v + i];
+      }
+      c.push_back("$SV " + std::to_string(10 * (sn + 1) + v + 1) + " 0 " + Name(a) + " " + Name(b) + " 0 0 " +
+                  PasStr(d[0], 0, 6) + " " + PasStr(d[1], 0, 6) + " " + PasStr(d[2], 0, 6) +
+                  " 0.003 1 0.003 1 0.003 1");
+    }
+    const std::size_t m = 3 * session.size();
+    for (std::size_t r = 0; r < m; ++r) {  // the lower triangle, kQ on the diagonal blocks
+      std::string row = "$SQ 0 " + std::to_string(r + 1);
+      for (std::size_t col = 0; col <= r; ++col) row += " " + PasStr(r / 3 == col / 3 ? kQ[r % 3][col % 3] : 0.0, 0, 6);
+      c.push_back(row);
+    }
+  }
+  c.push_back("$$$");
+  return c;
+}
+
+// A session with an error of its limit vector is flagged as a gross error (GF printed, FF true)
+// when its F test rejects and the non-centrality estimated against the other residuals,
+// m·TG = s/((Ω − s)/(f − m)), reaches λ0. TG then follows the non-central F(m, f − m, λ0), so the
+// share of flagged realisations is 1 − F'(max(F_s, λ0/m)) (Boost as the reference), also where
+// λ0 exceeds f and s/m0² ≤ f could never reach it; an error of twice the limit vector is flagged
+// nearly always.
+TEST(GpsSessionChain, ErrorOfTheLimitVectorIsFlaggedAsAGrossError) {
+  const double alfa0 = 5.0, beta0 = 0.8;
+  struct Case {
+    const char* name;
+    SessionNetwork net;
+    int bad;
+  };
+  for (const Case& c : {Case{"grid, one vector per session", GridOfSingleVectors(), 7},
+                        Case{"two new points, sessions of two vectors", TwoPointsInSessionsOfTwo(), 0}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t first = [&] {
+      std::size_t k = 0;
+      for (int s = 0; s < c.bad; ++s) k += c.net.sessions[static_cast<std::size_t>(s)].size();
+      return k;
+    }();
+    const std::size_t vectors = c.net.sessions[static_cast<std::size_t>(c.bad)].size();
+    const int m = 3 * static_cast<int>(vectors);
+    const long long f = c.net.DegreesOfFreedom();
+    const boost::math::fisher_f central(m, static_cast<double>(f - m));
+    const double f_s = boost::math::quantile(central, 1.0 - alfa0 / 100.0);
+    const double lambda0 = NoncentralityF(m, static_cast<int>(f - m), alfa0, beta0 * 100.0);
+    const boost::math::non_central_f shifted(m, static_cast<double>(f - m), lambda0);
+    EXPECT_NEAR(1.0 - boost::math::cdf(shifted, f_s), beta0, 1e-3);
+    const double p_flag = 1.0 - boost::math::cdf(shifted, std::max(f_s, lambda0 / m));
+
+    std::mt19937 rng(4711);
+    std::vector<double> limit;  // the session's limit vector for σ0 = 1
+    {
+      TestProject project;
+      project.WriteLines("LOTA.EIN", SessionControlFile(c.net, rng, alfa0));
+      ASSERT_TRUE(RunChain(project)) << project.ReadBytes("LOTA.NDA");
+      const std::string state = project.ReadBytes("ITERCNT");
+      const double m0 = std::stod(state.substr(state.find(' ')));
+      const auto rows = GpsRows(project);
+      ASSERT_GT(rows.size(), first + vectors - 1);
+      for (std::size_t v = first; v < first + vectors; ++v) {
+        for (double x : {rows[v].GRZWX, rows[v].GRZWY, rows[v].GRZWZ}) limit.push_back(x / 1000.0 / m0);
+      }
+    }
+    for (const double times : {1.0, 2.0}) {
+      std::vector<double> bad = limit;
+      for (double& x : bad) x *= times;
+      const int realisations = times == 1.0 ? 60 : 15;
+      int flagged = 0;
+      for (int k = 0; k < realisations; ++k) {
+        TestProject project;
+        project.WriteLines("LOTA.EIN", SessionControlFile(c.net, rng, alfa0, c.bad, bad));
+        ASSERT_TRUE(RunChain(project));
+        const auto rows = GpsRows(project);
+        ASSERT_GT(rows.size(), first);
+        if (rows[first].FF) ++flagged;
+      }
+      const double p = times == 1.0 ? p_flag : 1.0;
+      const double sd = std::sqrt(realisations * std::max(p * (1.0 - p), 0.25 / realisations));
+      EXPECT_GT(flagged, realisations * p - 3.0 * sd) << flagged << " of " << realisations << " at " << times;
+      EXPECT_LT(flagged, realisations * p + 3.0 * sd) << flagged << " of " << realisations << " at " << times;
+    }
+  }
 }
 
 }  // namespace

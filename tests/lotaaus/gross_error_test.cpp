@@ -1,14 +1,17 @@
 // A distance falsified by ten times its standard deviation: the Baarda test marks exactly that
-// distance, robust estimation down-weights it and ends with the m0 of the clean network; and the
-// tables hold the rows of the last run only.
+// distance, robust estimation down-weights it and ends with the m0 of the clean network; the
+// tables hold the rows of the last run only; and the test constants follow the limit record
+// wherever it stands in the control file.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <boost/math/distributions/students_t.hpp>
 #include <gtest/gtest.h>
 
+#include "common/number_format.h"
 #include "tables/result_tables.h"
 #include "chain_runs.h"
 #include "test_project.h"
@@ -96,6 +99,60 @@ TEST_F(GrossError, RobustEstimationDownWeightsItAndEndsWithTheCleanM0) {
   for (const auto& line : protocol) down_weighted |= line.find(" ST   3 Z108") != std::string::npos;
   EXPECT_TRUE(down_weighted) << project.ReadBytes("ITERPROT.LST");
   EXPECT_NEAR(FinalM0(), clean_m0, 0.35 * clean_m0) << project.ReadBytes("ITERPROT.LST");
+}
+
+// The comparison value of the t test and δ0 come from Alfa0 and Beta0 of "$GW" and from f of
+// "$NT", whichever of the two records comes first: the legend shows t(f − 1, 1 − Alfa0/200), every
+// GRZW is δ0·σ/√r with δ0 = t(f − 1, 1 − Alfa0/200) + t(f − 1, Beta0/100) (Boost as the reference),
+// and the listing does not depend on the order of the two records.
+TEST_F(GrossError, LimitRecordSetsTheTestConstantsWhereverItStands) {
+  const std::string limits = "$GW 0.3 0.01 0.03 5 0.03 0.03 10 90 0.1 5 0.0";  // Alfa0 5 %, Beta0 90 %
+  std::vector<std::string> listings;
+  for (const bool limits_first : {false, true}) {
+    SCOPED_TRACE(limits_first ? "$GW before $NT" : "$GW after $NT");
+    for (const auto& e : fs::directory_iterator(project.dir())) fs::remove_all(e.path());
+    Prepare("$NT 2 0 0 1 1 0");
+    std::vector<std::string> control;
+    for (const auto& l : project.ReadLines("LOTA.EIN")) {
+      if (l.rfind("$GW", 0) == 0) continue;
+      if (l.rfind("$NT", 0) == 0 && limits_first) control.push_back(limits);
+      control.push_back(l);
+      if (l.rfind("$NT", 0) == 0 && !limits_first) control.push_back(limits);
+    }
+    project.WriteLines("LOTA.EIN", control);
+    ASSERT_EQ(Chain(), 1);
+
+    const long long f = static_cast<long long>(testing::StatisticsSheet(project)["Zahl der Freiheitsgrade"]);
+    ASSERT_GE(f, 2);
+    const boost::math::students_t t(static_cast<double>(f - 1));
+    const double critical = boost::math::quantile(t, 0.975);
+    const double delta0 = critical + boost::math::quantile(t, 0.90);
+    const std::string legend = "TG    Testgröße für T-Test, Vergleichswert T(P=0.975,f= " + std::to_string(f) +
+                               "-1) =" + PasStr(critical, 6, 2);
+    std::string listing;
+    int legends = 0;
+    for (const auto& l : project.ReadLines("LOTA.NDA")) {
+      if (l.find("Vergleichswert T(") != std::string::npos) {
+        EXPECT_NE(l.find(legend), std::string::npos) << l;
+        ++legends;
+      }
+      if (l.rfind("Berechnet: ", 0) != 0) listing += l + "\n";  // the clock differs between runs
+    }
+    EXPECT_GE(legends, 2);  // distances and directions at least
+    listings.push_back(listing);
+
+    std::vector<tables::DistanceRow> rows;
+    std::string error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), rows, error)) << error;
+    ASSERT_FALSE(rows.empty());
+    for (const auto& r : rows) {
+      ASSERT_GT(r.EV, 0.0) << r.ID;
+      EXPECT_NEAR(r.GRZW * std::sqrt(r.EV / 100.0) / r.VMF, delta0, 1e-3 * delta0) << r.ID;
+    }
+    // The falsified distance is still the only gross error at the wider level.
+    for (const auto& r : rows) EXPECT_EQ(r.FF, r.ID == 3) << r.ID;
+  }
+  EXPECT_EQ(listings[0], listings[1]);
 }
 
 TEST_F(GrossError, TablesHoldTheRowsOfTheLastRunOnly) {

@@ -420,6 +420,23 @@ TEST_F(NetworkTypes, MixedAndCartesianNetworksWithGpsVectors) {
       EXPECT_LT(std::fabs(d2), 4 * row.mY / 1000.0 + 1e-4) << Name(i);
       EXPECT_LT(std::fabs(d3), 4 * row.mH / 1000.0 + 1e-4) << Name(i);
     }
+    // VL, VQ, VH are the residuals VX, VY, VZ of the measured components turned into the vector's
+    // own directions: the same length, and VH their part along the vertical at the mean position.
+    std::vector<tables::GpsVectorRow> vectors;
+    std::string error;
+    ASSERT_TRUE(tables::ReadRows(project.dir(), vectors, error)) << error;
+    ASSERT_EQ(vectors.size(), Lines().size());
+    for (std::size_t v = 0; v < vectors.size(); ++v) {
+      const auto& r = vectors[v];
+      const auto [a, b] = Lines()[v];
+      const double b_rad = (lat[static_cast<std::size_t>(a)] + lat[static_cast<std::size_t>(b)]) / 2 / 57.295779513082320877;
+      const double l_rad = (lon[static_cast<std::size_t>(a)] + lon[static_cast<std::size_t>(b)]) / 2 / 57.295779513082320877;
+      const double up = r.VX * std::cos(b_rad) * std::cos(l_rad) + r.VY * std::cos(b_rad) * std::sin(l_rad) +
+                        r.VZ * std::sin(b_rad);
+      EXPECT_NEAR(std::hypot(r.VL, r.VQ, r.VH), std::hypot(r.VX, r.VY, r.VZ), 1e-6) << r.ID;
+      EXPECT_NEAR(r.VH, up, 1e-3) << r.ID;
+      EXPECT_LT(std::fabs(r.VQ), 20.0) << r.ID;  // mm, as the components
+    }
   }
 }
 

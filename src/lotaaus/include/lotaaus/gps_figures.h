@@ -27,7 +27,7 @@ struct SessionFigures {
   double s = 0;            // wᵀ·Qvv⁻¹·w
   double tg = 0;           // (s/m)·(f − m)/(Ω − s), F(m, f − m) distributed
   double ef = 0;           // largest network distortion
-  bool gross = false;      // the estimated gross errors are at least as large as the limits
+  bool gross = false;      // m·TG ≥ δ0: the estimated errors reach the limit
   std::vector<double> grzw;   // limit vector of undetectable errors
   std::vector<double> egrzw;  // its effect on the adjusted observations, QLL·P·GRZW
   std::vector<double> z;      // presumed gross errors, −R⁻¹·w
@@ -42,8 +42,9 @@ struct SessionFigures {
 // With A = P·R = P·Qvv·P: the test value uses s = wᵀ·P·R⁻¹·w = wᵀ·Qvv⁻¹·w (χ²(m)·σ0² under the
 // null hypothesis); the limit vector u is the eigenvector of the largest eigenvalue λ of
 // B = δ0·A⁻¹·(P·QLL·P), scaled to uᵀ·A·u = m0²·δ0; EF = sqrt(λ). The session holds a gross error
-// when zᵀ·A·z = s ≥ m0²·δ0, that is when the estimated errors reach the limit. For one component
-// these are the figures of a single observation: r = p·σv², EF = sqrt(δ0·(1 − r)/r).
+// when the non-centrality of its estimated errors, taken against the variance of the other
+// residuals, λ̂ = s/((Ω − s)/(f − m)) = m·TG, reaches δ0 (unbounded, and s/m0² for large f). For
+// one component these are the figures of a single observation: r = p·σv², EF = sqrt(δ0·(1 − r)/r).
 SessionFigures ComputeSessionFigures(const SessionFiguresInput& in);
 
 // Robust estimation judges a session's components as uncorrelated, with the weights p the solver
