@@ -15,11 +15,6 @@
 namespace lota::aus {
 namespace {
 
-bool IsIncludeRecord(int code) {
-  return code == kRecKF || code == kRecSF || code == kRecRF || code == kRecHF || code == kRecGF ||
-         code == kRecWF;
-}
-
 bool ReadsFictitiousHeights(int network_type) {
   return network_type == kNetHeight || network_type == kNetMixedGrid || network_type == kNetMixedGeographic ||
          network_type == kNetMixedEllipsoidal;

@@ -15,11 +15,6 @@
 namespace lota::ein {
 namespace {
 
-bool IsIncludeRecord(int code) {
-  return code == kRecKF || code == kRecSF || code == kRecRF || code == kRecHF || code == kRecGF ||
-         code == kRecWF;
-}
-
 // Record kinds before which the point table must be complete.
 bool NeedsFinishedPoints(int code) {
   switch (code) {

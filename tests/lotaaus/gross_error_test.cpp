@@ -11,7 +11,7 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <gtest/gtest.h>
 
-#include "common/number_format.h"
+#include "text/number_format.h"
 #include "tables/result_tables.h"
 #include "chain_runs.h"
 #include "test_project.h"
