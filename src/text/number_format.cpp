@@ -1,9 +1,11 @@
 #include "text/number_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "text/encoding.h"
@@ -12,37 +14,38 @@ namespace lota {
 namespace {
 
 // |x| as 17 significant decimal digits and the decimal exponent of the first one:
-// |x| = d0.d1d2...d16 × 10^exp10. x must be finite and non-zero.
+// |x| = d0.d1d2...d16 × 10^exp10. x must be finite and non-zero. Kept in a plain array: the
+// listings format hundreds of thousands of numbers, and a heap string per number shows.
 struct Digits {
-  std::string d;  // exactly 17 digits
+  char d[17];  // exactly 17 digits
   int exp10 = 0;
 };
 
 Digits SeventeenDigits(double x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 16);
-  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+  // to_chars writes "d.dddddddddddddddde±xx[x]" for 16 decimals in scientific form.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 16);
   Digits out;
-  out.d.reserve(17);
-  std::size_t i = 0;
-  for (; i < s.size() && s[i] != 'e'; ++i) {
-    if (s[i] != '.') out.d.push_back(s[i]);
-  }
-  out.exp10 = std::atoi(std::string(s.substr(i + 1)).c_str());
+  out.d[0] = buf[0];
+  std::memcpy(out.d + 1, buf + 2, 16);
+  const char* e = buf + 18;  // 'e'
+  int value = 0;
+  for (const char* p = e + 2; p < res.ptr; ++p) value = value * 10 + (*p - '0');
+  out.exp10 = e[1] == '-' ? -value : value;
   return out;
 }
 
-// Adds one to a decimal digit string; returns true when the carry ran out of the front.
-bool Increment(std::string& digits) {
-  for (std::size_t k = digits.size(); k-- > 0;) {
-    if (digits[k] == '9') {
-      digits[k] = '0';
+// Adds one to the decimal digits [first, last); returns true when the carry ran out of the front
+// (all digits were 9 and are now 0).
+bool Increment(char* first, char* last) {
+  for (char* k = last; k-- != first;) {
+    if (*k == '9') {
+      *k = '0';
     } else {
-      ++digits[k];
+      ++*k;
       return false;
     }
   }
-  digits.insert(digits.begin(), '1');
   return true;
 }
 
@@ -51,65 +54,118 @@ std::string NonFinite(double x) {
   return x > 0 ? "+Inf" : "-Inf";
 }
 
-// Fixed-point text of x with `decimals` decimals, no padding.
-std::string Fixed(double x, int decimals) {
-  if (!std::isfinite(x)) return NonFinite(x);
+// round(|x| × 10^decimals) without the 17-digit detour, for the common case: when the scaled
+// value is below 10^15 and its fraction is clearly away from one half, rounding the 17-digit
+// string half up and rounding the exact value give the same integer. The 17-digit string differs
+// from the exact value by at most 0.5e-16 of it, the product in long double by far less, so a
+// margin of 2.5e-16 of the value is safe. False when the slow way must decide.
+bool RoundedScaledFast(double ax, int decimals, unsigned long long& n) {
+  static constexpr long double kPow10[16] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                             1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+  if (decimals > 15) return false;
+  const long double t = static_cast<long double>(ax) * kPow10[decimals];
+  if (!(t < 1e15L)) return false;
+  const long double whole = std::floor(t);
+  const long double fraction = t - whole;
+  if (std::fabs(fraction - 0.5L) <= t * 2.5e-16L) return false;
+  n = static_cast<unsigned long long>(whole) + (fraction > 0.5L ? 1 : 0);
+  return true;
+}
+
+// Appends the fixed-point text of x with `decimals` decimals, no padding, to `out`.
+void AppendFixed(std::string& out, double x, int decimals) {
+  if (!std::isfinite(x)) {
+    out += NonFinite(x);
+    return;
+  }
   if (decimals < 0) decimals = 0;
-  std::string n;  // round(|x| × 10^decimals) as decimal digits
-  if (x == 0.0) {
-    n = "0";
-  } else {
+  const std::size_t dec = static_cast<std::size_t>(decimals);
+  // n = round(|x| × 10^decimals) as decimal digits: `head` digits, then `zeros` zeros.
+  char head[24];
+  std::size_t head_len = 1;
+  std::size_t zeros = 0;
+  head[0] = '0';
+  unsigned long long fast = 0;
+  if (x != 0.0 && RoundedScaledFast(std::fabs(x), decimals, fast)) {
+    const auto r = std::to_chars(head, head + sizeof head, fast);
+    head_len = static_cast<std::size_t>(r.ptr - head);
+  } else if (x != 0.0) {
     const Digits dg = SeventeenDigits(x);
     const int kept = dg.exp10 + decimals + 1;  // digits before the rounding point
     if (kept <= 0) {
-      n = (kept == 0 && dg.d[0] >= '5') ? "1" : "0";
+      head[0] = (kept == 0 && dg.d[0] >= '5') ? '1' : '0';
     } else if (kept >= 17) {
-      n = dg.d + std::string(static_cast<std::size_t>(kept - 17), '0');
+      std::memcpy(head, dg.d, 17);
+      head_len = 17;
+      zeros = static_cast<std::size_t>(kept - 17);
     } else {
-      n = dg.d.substr(0, static_cast<std::size_t>(kept));
-      if (dg.d[static_cast<std::size_t>(kept)] >= '5') Increment(n);
+      const std::size_t k = static_cast<std::size_t>(kept);
+      std::memcpy(head + 1, dg.d, k);
+      head[0] = '0';
+      if (dg.d[k] >= '5' && !Increment(head + 1, head + 1 + k)) {
+        std::memmove(head, head + 1, k);  // no carry out of the front
+        head_len = k;
+      } else if (dg.d[k] >= '5') {
+        head[0] = '1';  // 99…9 rounded up to 100…0
+        head_len = k + 1;
+      } else {
+        std::memmove(head, head + 1, k);
+        head_len = k;
+      }
     }
   }
-  if (n.size() < static_cast<std::size_t>(decimals) + 1) {
-    n.insert(0, static_cast<std::size_t>(decimals) + 1 - n.size(), '0');
-  }
-  std::string out;
+  const std::size_t n_len = head_len + zeros;
+  const std::size_t lead = n_len < dec + 1 ? dec + 1 - n_len : 0;  // zeros in front of n
+  const std::size_t total = lead + n_len;                          // digits with the leading zeros
+  auto digit = [&](std::size_t i) {  // digit i of the zero-filled n
+    if (i < lead) return '0';
+    i -= lead;
+    return i < head_len ? head[i] : '0';
+  };
   if (std::signbit(x) && x != 0.0) out.push_back('-');
-  out.append(n, 0, n.size() - static_cast<std::size_t>(decimals));
-  if (decimals > 0) {
+  for (std::size_t i = 0; i < total - dec; ++i) out.push_back(digit(i));
+  if (dec > 0) {
     out.push_back('.');
-    out.append(n, n.size() - static_cast<std::size_t>(decimals), std::string::npos);
+    for (std::size_t i = total - dec; i < total; ++i) out.push_back(digit(i));
   }
+}
+
+std::string Fixed(double x, int decimals) {
+  std::string out;
+  out.reserve(24);
+  AppendFixed(out, x, decimals);
   return out;
 }
 
 // Exponent form: sign or blank, one digit, ".", `decimals` digits, "E", sign, 4 digits.
 std::string Exponent(double x, int decimals) {
-  std::string mant;
+  if (!std::isfinite(x)) return NonFinite(x);
+  const std::size_t keep = static_cast<std::size_t>(decimals) + 1;
+  char mant[18];
+  std::memset(mant, '0', sizeof mant);
   int e = 0;
-  if (x == 0.0 || !std::isfinite(x)) {
-    if (!std::isfinite(x)) return NonFinite(x);
-    mant.assign(static_cast<std::size_t>(decimals) + 1, '0');
-  } else {
+  if (x != 0.0) {
     const Digits dg = SeventeenDigits(x);
-    const std::size_t keep = static_cast<std::size_t>(decimals) + 1;
     e = dg.exp10;
-    mant = dg.d.substr(0, keep);
-    if (keep < dg.d.size() && dg.d[keep] >= '5' && Increment(mant)) {
-      mant.pop_back();
+    std::memcpy(mant, dg.d, std::min<std::size_t>(keep, 17));
+    if (keep < 17 && dg.d[keep] >= '5' && Increment(mant, mant + keep)) {
+      mant[0] = '1';  // 9.99…9 rounded up to 10.00…0: one digit more, shifted into the exponent
       ++e;
     }
   }
   std::string out;
+  out.reserve(keep + 8);
   out.push_back(std::signbit(x) && x != 0.0 ? '-' : ' ');
   out.push_back(mant[0]);
   out.push_back('.');
-  out.append(mant, 1, std::string::npos);
+  for (std::size_t i = 1; i < keep; ++i) out.push_back(i < 17 ? mant[i] : '0');
   out.push_back('E');
   out.push_back(e < 0 ? '-' : '+');
-  std::string ed = std::to_string(std::abs(e));
-  if (ed.size() < 4) ed.insert(0, 4 - ed.size(), '0');
-  out += ed;
+  char ed[8];
+  const auto r = std::to_chars(ed, ed + sizeof ed, std::abs(e));
+  const std::size_t len = static_cast<std::size_t>(r.ptr - ed);
+  if (len < 4) out.append(4 - len, '0');
+  out.append(ed, len);
   return out;
 }
 
@@ -122,7 +178,14 @@ std::string Pad(std::string s, int width, bool left) {
 }  // namespace
 
 std::string PasStr(double x, int width, int decimals) {
-  return Pad(Fixed(x, decimals), width, false);
+  // The number is ASCII, so its width is its length: blanks first, then the digits, in one string.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::max(width, 0)) + 24);
+  AppendFixed(out, x, decimals);
+  if (width > 0 && out.size() < static_cast<std::size_t>(width)) {
+    out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
+  }
+  return out;
 }
 
 std::string PasStr(long long n, int width) { return Pad(std::to_string(n), width, false); }

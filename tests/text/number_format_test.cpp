@@ -36,6 +36,14 @@ TEST(PasStr, FixedPointRoundsHalfAwayFromZeroOnTheDecimalString) {
       {299.1528128, 12, 8, "299.15281280"},
       {50.5, 6, 2, " 50.50"},
       {14.05, 6, 2, " 14.05"},
+      // Just below the half in binary, but exactly on it in 17 digits: the 17-digit string decides.
+      {0.00035, 0, 4, "0.0004"},
+      {6.2163385, 0, 6, "6.216339"},
+      {68844205.9595, 0, 3, "68844205.960"},
+      {-47987701.4005, 0, 3, "-47987701.401"},
+      {-0.0001, 0, 2, "-0.00"},  // the sign of the value, not of its rounded text
+      {4503599627370495.5, 0, 0, "4503599627370496"},
+      {999999999999999.9, 0, 0, "1000000000000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PasStr(c.x, c.w, c.d), c.text) << c.x << ":" << c.w << ":" << c.d;
