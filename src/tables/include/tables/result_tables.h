@@ -9,7 +9,8 @@
 //   kAwaitingRows  created empty; no run has committed rows since
 //   kComplete      the rows of a run have been committed (possibly none: a network without GPS
 //                  has a complete, empty GPSTABLE)
-// Creation builds the file under a temporary name and renames it into place. A
+// Creation builds the file under a temporary name and renames it into place, under the lock of
+// the file it replaces (NewTableFiles). A
 // ResultTablesWriter holds one transaction over all the table files it writes; its commit stores
 // the rows and marks every one of its tables complete in the same atomic step. A writer destroyed
 // or a process ended before the commit leaves the tables as they were: the next opening rolls the
