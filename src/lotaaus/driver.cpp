@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "text/file_commit.h"
 #include "text/file_names.h"
 #include "text/text_file.h"
 #include "text/version.h"
@@ -17,6 +18,16 @@ std::string DefaultListingName(const std::string& control) {
 
 fs::path Context::Resolve(std::string_view name) const {
   return ResolveName(work_dir, fs::path(NormaliseStoredPath(name)));
+}
+
+void Context::EnsureListing() {
+  if (listing.IsOpen()) return;
+  const fs::path staged = outputs.Stage(listing_path, kRankListing);
+  if (staged != listing_path) {
+    std::error_code ec;
+    fs::copy_file(listing_path, staged, fs::copy_options::overwrite_existing, ec);
+  }
+  listing.Append(staged);
 }
 
 void Context::ReportOpenFailure(std::string_view name, int errno_value) {
@@ -33,6 +44,41 @@ long long DegreesOfFreedom(const Kenndat& k, bool pseudo_observations) {
   // determine nothing. Without connection points the datum defect is resolved instead.
   if (k.datum_kind != 0) return observations - k.unknowns + k.datum_kind;
   return observations - k.unknowns + (pseudo_observations ? per_point * k.connection_points : 0);
+}
+
+void CommitOutputs(Context& ctx) {
+  std::string error;
+  // A run that stopped has no results; the previous ones stay, and only the listing says why.
+  bool results = !ctx.stop;
+  if (ctx.tables.IsOpen()) {
+    ctx.tables.Rollback();
+    results = false;
+  }
+  // Every table another program is writing is waited for before anything is replaced, so that
+  // giving up leaves the previous results whole.
+  if (results && ctx.new_tables.Built() && !ctx.new_tables.LockCurrent(error)) {
+    ctx.Error("FEHLER: " + error);
+    results = false;
+  }
+  if (results && ctx.new_tables.Built() && !ctx.new_tables.Install(error)) {
+    ctx.Error("FEHLER: " + error);
+    results = false;
+  }
+  if (!results) {
+    ctx.new_tables.Discard();
+    ctx.outputs.DiscardUpTo(kRankPointLists);
+  }
+  if (!ctx.listing.Close()) {
+    // A listing cut short is no listing: the earlier one stays, and so do the earlier lists.
+    ctx.outputs.Discard();
+    std::fprintf(stderr, "Kann %s nicht anlegen!\n", ctx.listing_argument.c_str());
+    ctx.error = true;
+    return;
+  }
+  if (!ctx.outputs.Commit(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    ctx.error = true;
+  }
 }
 
 int RunPostprocessor(const std::vector<std::string>& args) {
@@ -58,19 +104,22 @@ int RunPostprocessor(const std::vector<std::string>& args) {
     return 9;
   }
   {
-    // The listing of an earlier run stays until a run that writes the real listing replaces it,
-    // so here it is only checked that the file can be written.
+    // The listing of an earlier run stays until this run's listing replaces it, so here it is
+    // only checked that the new one can be written beside it.
     TextWriter probe;
-    if (!probe.Append(ctx.listing_path)) {
+    const fs::path staged = ctx.outputs.Stage(ctx.listing_path, kRankListing);
+    const bool ok = staged == ctx.listing_path ? probe.Append(staged) : probe.Create(staged);
+    probe.Close();
+    ctx.outputs.Discard();
+    if (!ok) {
       std::fprintf(stderr, "Kann %s nicht anlegen!\n", ctx.listing_argument.c_str());
       return 9;
     }
-    probe.Close();
   }
   ReadControlFile(ctx);
   ctx.stream.Close();
   FinishRun(ctx);
-  if (!ctx.listing.Close()) ctx.error = true;
+  CommitOutputs(ctx);
   if (ctx.error || ctx.stop) return 9;
   return ctx.exit_code;
 }

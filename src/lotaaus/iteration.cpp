@@ -215,14 +215,18 @@ void StartAdjustmentResults(Context& ctx) {
   }
   it.real_listing = it.remaining <= 0 || it.remaining >= p.iterations - 1;
   if (it.real_listing) {
-    if (!ctx.listing.Create(ctx.listing_path)) ctx.ReportOpenFailure(ctx.listing_argument, errno);
+    // The listing, the tables and the point lists of this run are written beside the current
+    // ones and replace them only when the run ends (CommitOutputs).
+    if (!ctx.listing.Create(ctx.outputs.Stage(ctx.listing_path, kRankListing))) {
+      ctx.ReportOpenFailure(ctx.listing_argument, errno);
+    }
     // A run with the real listing recreates the tables; the final one fills them.
-    if (!tables::RecreateAllTables(ctx.work_dir, error)) {
+    if (!ctx.new_tables.Build(ctx.work_dir, tables::kAllTables, error)) {
       ctx.Fatal("FEHLER: " + error);
       return;
     }
     if (it.remaining <= 0) {
-      if (!ctx.tables.Open(ctx.work_dir, tables::kAdjustmentTables, error)) {
+      if (!ctx.tables.Open(ctx.new_tables, tables::kAdjustmentTables, error)) {
         ctx.Fatal("FEHLER: " + error);
         return;
       }
@@ -283,7 +287,12 @@ void FinishRun(Context& ctx) {
   WriteRobustFactors(ctx);
   if (ctx.write_rows) {
     std::string error;
-    if (!ctx.tables.Commit(error)) ctx.Error("FEHLER: " + error);
+    if (!ctx.tables.Commit(error)) {
+      // Without its rows the run has no results to put in place: the previous ones stay.
+      ctx.Error("FEHLER: " + error);
+      ctx.new_tables.Discard();
+      ctx.outputs.DiscardUpTo(kRankPointLists);
+    }
   }
 
   if (p.mode == kModeRobust) {

@@ -1,5 +1,7 @@
 // The point files of the adjusted points: the coordinate list named after the listing, the
 // height-reference code file "PKTVERZ.QG", the point file of "$PD" and the cadastral point list.
+// Each is written under a temporary name and put in place with the run's other results when the
+// run ends.
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -58,7 +60,7 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
   const int t = p.network_type;
   const auto& pts = ctx.points.Points();
   const int code = HeightReferenceCode(p.geoid_type, p.ellipsoid_code);
-  if (!WriteTextFileAtomically(ctx.Resolve("PKTVERZ.QG"), std::to_string(code) + "\n")) {
+  if (!ctx.outputs.StageText(ctx.Resolve("PKTVERZ.QG"), std::to_string(code) + "\n", kRankPointLists)) {
     ctx.ReportOpenFailure("PKTVERZ.QG", errno);
   }
   const bool cartesian = t == kNetCartesian || t == kNetCartesianTrf;
@@ -145,7 +147,7 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
       }
     }
     const fs::path path = WithLetters(ctx.listing_path, letters);
-    if (!WriteTextFileAtomically(path, text)) ctx.ReportOpenFailure(path.filename().string(), errno);
+    if (!ctx.outputs.StageText(path, text, kRankPointLists)) ctx.ReportOpenFailure(path.filename().string(), errno);
   };
   if (ctx.listing_path == fs::path("/dev/null") || *ListLetters(t) == '\0') return;
   write_list(ListLetters(t), false);
@@ -176,7 +178,7 @@ void WritePdPointFile(Context& ctx, const std::vector<AdjustedPoint>& adjusted) 
       }
     }
   }
-  if (!WriteTextFileAtomically(ctx.Resolve(ctx.pd_path), text)) ctx.ReportOpenFailure(ctx.pd_path, errno);
+  if (!ctx.outputs.StageText(ctx.Resolve(ctx.pd_path), text, kRankPointLists)) ctx.ReportOpenFailure(ctx.pd_path, errno);
 }
 
 void WriteCadastralList(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
@@ -215,7 +217,7 @@ void WriteCadastralList(Context& ctx, const std::vector<AdjustedPoint>& adjusted
             "\n";
   }
   const std::string file = "LOTA_LST" + std::to_string(p.position_status) + ".ASC";
-  if (!WriteTextFileAtomically(ctx.Resolve(file), text)) ctx.ReportOpenFailure(file, errno);
+  if (!ctx.outputs.StageText(ctx.Resolve(file), text, kRankPointLists)) ctx.ReportOpenFailure(file, errno);
 }
 
 }  // namespace lota::aus

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "text/file_commit.h"
 #include "text/file_names.h"
 #include "text/version.h"
 #include "lotaein/control_reader.h"
@@ -115,8 +116,11 @@ int RunPreprocessor(const std::vector<std::string>& args) {
     return 9;
   }
   // A later pass of the chain writes no listing: the first pass's listing stays untouched even
-  // when the command line names it.
-  if (!IsLaterPass(ctx) && !ctx.listing.Create(ctx.listing_path)) {
+  // when the command line names it. The listing pass writes its listing beside the earlier one,
+  // which it replaces only when the run ends: a run that is cut off leaves the earlier listing
+  // whole, and a symbolic link in its place is replaced, never written through.
+  FileCommitSet listing_file;
+  if (!IsLaterPass(ctx) && !ctx.listing.Create(listing_file.Stage(ctx.listing_path))) {
     Message("Kann " + listing_arg + " nicht anlegen!");
     return 9;
   }
@@ -124,7 +128,15 @@ int RunPreprocessor(const std::vector<std::string>& args) {
   RunSteps(ctx);
 
   ctx.stream.Close();
-  if (!ctx.listing.Close()) ctx.error = true;
+  std::string error;
+  if (!ctx.listing.Close()) {
+    listing_file.Discard();
+    Message("Kann " + listing_arg + " nicht anlegen!");
+    ctx.error = true;
+  } else if (!listing_file.Commit(error)) {
+    Message(error);
+    ctx.error = true;
+  }
   ctx.progress.Finish();
   if (ctx.error) ctx.exit_code = 9;
   return ctx.exit_code;

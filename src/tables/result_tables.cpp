@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cctype>
 #include <system_error>
 #include <utility>
 
+#include "text/file_commit.h"
 #include "text/file_names.h"
 #include "row_binding.h"
 #include "sqlite_support.h"
@@ -98,26 +100,6 @@ bool RemoveIfPresent(const fs::path& path, const TableDescriptor& t, std::string
   return true;
 }
 
-// Writes a file's data through to the disk.
-bool SyncFile(const fs::path& path, std::string_view what, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    error = std::string(what) + ": " + std::generic_category().message(errno);
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  ::close(fd);
-  return true;
-}
-
-// Makes the renames in `dir` durable; a file system that cannot sync a directory is no error.
-void SyncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -146,57 +128,34 @@ bool FilesNamedLike(const fs::path& dir, const TableDescriptor& t, std::vector<f
   return true;
 }
 
-bool RecreateTable(const fs::path& dir, const TableDescriptor& t, std::string& error) {
-  const std::string file_name(t.file_name);
-  const fs::path target = dir / file_name;
-  const fs::path building = dir / ("." + file_name + ".new");
-
+// Builds the empty table, awaiting rows, in `building`, synced to disk.
+bool BuildTableFile(const fs::path& dir, const fs::path& building, const TableDescriptor& t,
+                    std::string& error) {
   // The new file is built aside, so no program ever opens a table file without its table.
   if (!RemoveIfPresent(building, t, error) ||
       !RemoveIfPresent(fs::path(building.string() + "-journal"), t, error)) {
     return false;
   }
-  {
-    Database db;
-    const std::string what = FileWhat(t) + " in " + dir.string() + ": kann nicht angelegt werden";
-    if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
-        // No journal and no syncs while building: the file has no name a reader knows yet,
-        // and it is synced once, whole, before it gets one.
-        !Execute(db.get(),
-                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; " +
-                     CreateTableSql(t) + "; PRAGMA user_version = " +
-                     std::to_string(kStateAwaitingRows) + "; COMMIT;",
-                 what, error) ||
-        !CloseDatabase(db, what, error) || !SyncFile(building, what, error)) {
-      db.reset();
-      std::error_code ec;
-      fs::remove(building, ec);
-      return false;
-    }
-  }
-
-  // An existing table is deleted: the old file first, then any journal it left behind (a stale
-  // journal must never be played back into the new file), then the new file takes the name.
-  // Should the process end in between, the table is missing, never half there. A super-journal
-  // of an interrupted commit stays: the journals of the other tables still need it.
-  const auto give_up = [&building] {
-    std::error_code ignored;
-    fs::remove(building, ignored);
+  Database db;
+  const std::string what = FileWhat(t) + " in " + dir.string() + ": kann nicht angelegt werden";
+  if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
+      // No journal and no syncs while building: the file has no name a reader knows yet,
+      // and it is synced once, whole, before it gets one.
+      !Execute(db.get(),
+               "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; " + CreateTableSql(t) +
+                   "; PRAGMA user_version = " + std::to_string(kStateAwaitingRows) + "; COMMIT;",
+               what, error) ||
+      !CloseDatabase(db, what, error)) {
+    db.reset();
+    std::error_code ec;
+    fs::remove(building, ec);
     return false;
-  };
-  std::vector<fs::path> old_files;
-  if (!FilesNamedLike(dir, t, old_files, error)) return give_up();
-  for (const fs::path& old : old_files) {
-    if (!RemoveIfPresent(old, t, error)) return give_up();
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-      if (!RemoveIfPresent(fs::path(old.string() + suffix), t, error)) return give_up();
-    }
   }
-  std::error_code ec;
-  fs::rename(building, target, ec);
-  if (ec) {
-    error = FileWhat(t) + ": kann nicht angelegt werden (" + ec.message() + ")";
-    return give_up();
+  if (!SyncFileToDisk(building)) {
+    error = what + ": " + std::generic_category().message(errno);
+    std::error_code ec;
+    fs::remove(building, ec);
+    return false;
   }
   return true;
 }
@@ -207,21 +166,169 @@ fs::path TableFilePath(const fs::path& dir, TableId table) {
   return ResolveName(dir, std::string(Describe(table).file_name));
 }
 
-bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::string& error) {
+// ---------------------------------------------------------------------------------------------
+// New table files
+
+struct NewTableFiles::Impl {
+  struct Lock {
+    TableId id;
+    Database db;  // holds an exclusive transaction on the current file
+  };
+  fs::path dir;
+  std::vector<TableId> tables;
+  std::vector<Lock> locks;
+  bool locked = false;
+
+  fs::path NewPath(TableId id) const {
+    return TemporaryPathBeside(dir / std::string(Describe(id).file_name));
+  }
+
+  // Ends the lock transactions; nothing was written in them.
+  void Unlock() {
+    for (Lock& l : locks) {
+      if (l.db && !sqlite3_get_autocommit(l.db.get())) {
+        (void)sqlite3_exec(l.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    }
+    locks.clear();
+    locked = false;
+  }
+
+  void RemoveNewFiles() {
+    std::error_code ec;
+    for (TableId id : tables) fs::remove(NewPath(id), ec);
+    tables.clear();
+  }
+};
+
+NewTableFiles::NewTableFiles() = default;
+NewTableFiles::~NewTableFiles() { Discard(); }
+
+void NewTableFiles::Discard() {
+  if (!impl_) return;
+  impl_->Unlock();
+  impl_->RemoveNewFiles();
+  impl_.reset();
+}
+
+bool NewTableFiles::Built() const { return impl_ != nullptr; }
+
+const fs::path& NewTableFiles::Directory() const {
+  static const fs::path none;
+  return impl_ ? impl_->dir : none;
+}
+
+fs::path NewTableFiles::NewFilePath(TableId table) const {
+  if (!impl_) return {};
+  for (TableId id : impl_->tables) {
+    if (id == table) return impl_->NewPath(id);
+  }
+  return {};
+}
+
+bool NewTableFiles::Build(const fs::path& dir, std::span<const TableId> tables, std::string& error) {
+  Discard();
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     error = dir.string() + ": Projektverzeichnis nicht gefunden";
     return false;
   }
-  bool ok = true;
+  auto impl = std::make_unique<Impl>();
+  impl->dir = dir;
   for (TableId id : tables) {
-    if (!RecreateTable(dir, Describe(id), error)) {
-      ok = false;
-      break;
+    if (std::find(impl->tables.begin(), impl->tables.end(), id) != impl->tables.end()) continue;
+    if (!BuildTableFile(dir, impl->NewPath(id), Describe(id), error)) {
+      impl->RemoveNewFiles();
+      return false;
+    }
+    impl->tables.push_back(id);
+  }
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool NewTableFiles::LockCurrent(std::string& error) {
+  if (!impl_) {
+    error = "Ergebnistabellen: es sind keine neuen Tabellen angelegt";
+    return false;
+  }
+  Impl& impl = *impl_;
+  if (impl.locked) return true;
+  for (TableId id : impl.tables) {
+    const TableDescriptor& t = Describe(id);
+    std::vector<fs::path> current;
+    if (!FilesNamedLike(impl.dir, t, current, error)) {
+      impl.Unlock();
+      return false;
+    }
+    for (const fs::path& file : current) {
+      std::error_code ec;
+      if (!fs::exists(file, ec)) continue;
+      // Another program's transaction on the file is waited for (busy timeout), as any writer
+      // of the table would wait; its data must never be deleted under it.
+      const std::string what = FileWhat(t) + ": kann nicht ersetzt werden";
+      Impl::Lock lock{id, nullptr};
+      if (!OpenDatabase(file, SQLITE_OPEN_READWRITE, lock.db, what, error)) {
+        impl.Unlock();
+        return false;
+      }
+      char* message = nullptr;
+      const int rc = sqlite3_exec(lock.db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, &message);
+      sqlite3_free(message);
+      // A file that is no database holds nothing another program could be writing.
+      if (rc == SQLITE_NOTADB) continue;
+      if (rc != SQLITE_OK) {
+        error = Failure(what, lock.db.get());
+        impl.Unlock();
+        return false;
+      }
+      impl.locks.push_back(std::move(lock));
     }
   }
-  SyncDirectory(dir);
+  impl.locked = true;
+  return true;
+}
+
+bool NewTableFiles::Install(std::string& error) {
+  if (!LockCurrent(error)) return false;
+  Impl& impl = *impl_;
+  bool ok = true;
+  std::size_t installed = 0;
+  for (; installed < impl.tables.size() && ok; ++installed) {
+    const TableId id = impl.tables[installed];
+    const TableDescriptor& t = Describe(id);
+    const fs::path target = impl.dir / std::string(t.file_name);
+    std::vector<fs::path> current;
+    ok = FilesNamedLike(impl.dir, t, current, error);
+    // A journal beside the name would be taken for the new file's own: it goes first. (A file
+    // this process holds locked has none: taking the lock rolled back what another left.)
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      ok = ok && RemoveIfPresent(fs::path(target.string() + suffix), t, error);
+    }
+    std::error_code ec;
+    if (ok && !RenameIntoPlace(impl.NewPath(id), target, ec)) {
+      error = FileWhat(t) + ": kann nicht angelegt werden (" + ec.message() + ")";
+      ok = false;
+    }
+    // The other spellings of the table's name held the old table.
+    for (const fs::path& old : current) {
+      if (!ok || old == target) continue;
+      ok = RemoveIfPresent(old, t, error);
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        ok = ok && RemoveIfPresent(fs::path(old.string() + suffix), t, error);
+      }
+    }
+  }
+  SyncDirectoryToDisk(impl.dir);
+  impl.Unlock();
+  if (ok) impl.tables.clear();
+  Discard();
   return ok;
+}
+
+bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::string& error) {
+  NewTableFiles files;
+  return files.Build(dir, tables, error) && files.Install(error);
 }
 
 bool ReadTableState(const fs::path& dir, TableId table, TableState& state, std::string& error) {
@@ -332,6 +439,26 @@ void ResultTablesWriter::Rollback() {
 
 bool ResultTablesWriter::Open(const fs::path& dir, std::span<const TableId> tables,
                               std::string& error) {
+  std::vector<fs::path> paths;
+  for (TableId id : tables) paths.push_back(TableFilePath(dir, id));
+  return OpenFiles(paths, tables, error);
+}
+
+bool ResultTablesWriter::Open(const NewTableFiles& files, std::span<const TableId> tables,
+                              std::string& error) {
+  std::vector<fs::path> paths;
+  for (TableId id : tables) {
+    paths.push_back(files.NewFilePath(id));
+    if (paths.back().empty()) {
+      error = FileWhat(Describe(id)) + ": die Tabelle ist nicht neu angelegt";
+      return false;
+    }
+  }
+  return OpenFiles(paths, tables, error);
+}
+
+bool ResultTablesWriter::OpenFiles(const std::vector<fs::path>& paths,
+                                   std::span<const TableId> tables, std::string& error) {
   Rollback();
   if (tables.empty() || tables.size() > kTableCount) {
     error = "Ergebnistabellen: ungültige Auswahl von " + std::to_string(tables.size()) + " Tabellen";
@@ -348,13 +475,11 @@ bool ResultTablesWriter::Open(const fs::path& dir, std::span<const TableId> tabl
   }
 
   // Every file must exist: attaching a missing one would create an empty file without a table.
-  std::vector<fs::path> paths;
-  for (TableId id : tables) {
-    paths.push_back(TableFilePath(dir, id));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
     std::error_code ec;
-    if (!fs::is_regular_file(paths.back(), ec)) {
-      error = FileWhat(Describe(id)) + ": die Tabelle ist nicht angelegt (" +
-              paths.back().string() + ")";
+    if (!fs::is_regular_file(paths[i], ec)) {
+      error = FileWhat(Describe(tables[i])) + ": die Tabelle ist nicht angelegt (" +
+              paths[i].string() + ")";
       return false;
     }
   }

@@ -1,6 +1,7 @@
 #include "sqlite_support.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include "tables/table_descriptions.h"
 
@@ -10,6 +11,15 @@ std::string EngineMessage(sqlite3* db) {
   if (db == nullptr) return "out of memory";
   const char* message = sqlite3_errmsg(db);
   return message != nullptr ? message : "unknown error";
+}
+
+int BusyTimeoutMilliseconds() {
+  const char* text = std::getenv("LOTA_TABLES_BUSY_TIMEOUT_MS");
+  if (text == nullptr || *text == '\0') return kBusyTimeoutMilliseconds;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > INT_MAX) return kBusyTimeoutMilliseconds;
+  return static_cast<int>(ms);
 }
 
 std::string Failure(std::string_view what, sqlite3* db) {
@@ -28,7 +38,7 @@ bool OpenDatabase(const std::filesystem::path& path, int flags, Database& db,
     return false;
   }
   if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK ||
-      sqlite3_busy_timeout(raw, kBusyTimeoutMilliseconds) != SQLITE_OK) {
+      sqlite3_busy_timeout(raw, BusyTimeoutMilliseconds()) != SQLITE_OK) {
     error = Failure(what, raw);
     db.reset();
     return false;

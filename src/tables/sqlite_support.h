@@ -22,6 +22,9 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // How long a connection waits for a table file another program holds locked.
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
+// The wait in effect: kBusyTimeoutMilliseconds, or the milliseconds of the environment variable
+// LOTA_TABLES_BUSY_TIMEOUT_MS (a hook for tests, which need not wait five seconds each time).
+int BusyTimeoutMilliseconds();
 
 // The state codes kept in a table file's user_version.
 inline constexpr int kStateAwaitingRows = 1;

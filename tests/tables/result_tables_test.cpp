@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <array>
 #include <functional>
 #include <fstream>
@@ -552,6 +553,38 @@ TEST(ResultTables, LockedTableGivesAMessageNotAHang) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(other);
   EXPECT_TRUE(writer.Open(project.dir(), kAdjustmentTables, error)) << error;
+}
+
+// A table another program is writing is not deleted under it: the recreation waits for the
+// lock (briefly here), gives up with the engine's message and leaves that program its file and
+// its commit.
+TEST(ResultTables, RecreationWaitsForAnotherProgramsTransaction) {
+  ProjectDir project;
+  std::string error;
+  ASSERT_TRUE(RecreateAllTables(project.dir(), error)) << error;
+  ASSERT_EQ(::setenv("LOTA_TABLES_BUSY_TIMEOUT_MS", "100", 1), 0);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((project.dir() / "KooTABLE.DB").c_str(), &other, SQLITE_OPEN_READWRITE,
+                            nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO KooTABLE (ID, PKT) VALUES (7, 'P7')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  error.clear();
+  EXPECT_FALSE(RecreateTables(project.dir(), std::array{TableId::kPoints}, error));
+  EXPECT_NE(error.find("KooTABLE.DB"), std::string::npos) << error;
+  EXPECT_NE(error.find("database is locked"), std::string::npos) << error;
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+  sqlite3_close_v2(other);
+  ::unsetenv("LOTA_TABLES_BUSY_TIMEOUT_MS");
+  const auto rows = Read<PointRow>(project.dir());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].PKT, "P7");
+  EXPECT_FALSE(fs::exists(project.dir() / ".KooTABLE.DB.new"));
+
+  // Once the other program is done, the table is replaced.
+  ASSERT_TRUE(RecreateTables(project.dir(), std::array{TableId::kPoints}, error)) << error;
+  EXPECT_TRUE(Read<PointRow>(project.dir()).empty());
 }
 
 // Misuse of the writer is answered with a message.

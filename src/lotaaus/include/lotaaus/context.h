@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/binary_file.h"
+#include "text/file_commit.h"
 #include "records/control_record.h"
 #include "text/listing.h"
 #include "records/point_table.h"
@@ -127,6 +128,11 @@ struct PlanePosition {
   double y = 0, x = 0;
 };
 
+// The files a run puts in place when it ends (see CommitOutputs): the result tables first, then
+// the point lists of these ranks, the listing last.
+inline constexpr int kRankPointLists = 1;
+inline constexpr int kRankListing = 2;
+
 struct Context {
   fs::path program_dir;
   fs::path work_dir;
@@ -155,7 +161,9 @@ struct Context {
   double delta0 = 0.0;       // non-centrality for one-dimensional observations
   bool write_rows = false;   // the final run stores the table rows
   Ellipsoid reduction{};     // reduction record of the direction reduction (N == 0 until built)
+  tables::NewTableFiles new_tables;  // this run's tables, beside the current ones until the end
   tables::ResultTablesWriter tables;
+  FileCommitSet outputs;              // the listing and the point lists under temporary names
   std::vector<PointGroupParameters> point_groups;
   std::string pd_path;  // the point file named in "$PD" 
   int distance_formulas_seen = 0, direction_formulas_seen = 0, height_formulas_seen = 0;
@@ -176,10 +184,9 @@ struct Context {
     stop = true;
   }
   // Before this run has decided on its listing (or in a run that writes none), an error still
-  // has to reach the listing the user reads: it is added to the end of it.
-  void EnsureListing() {
-    if (!listing.IsOpen()) listing.Append(listing_path);
-  }
+  // has to reach the listing the user reads: it is added to the end of a copy of it, which
+  // replaces it when the run ends.
+  void EnsureListing();
   void ReportOpenFailure(std::string_view name, int errno_value);
   // One row of a result table, stored only by the run that fills the tables; a failure is
   // reported in the listing.

@@ -11,6 +11,13 @@ namespace lota::aus {
 
 int RunPostprocessor(const std::vector<std::string>& args);
 
+// Puts the run's files in place when it ends. Everything was written beside its target: the new
+// tables first (ten renames in the order of creation, each under the lock of the current file),
+// then the point lists and "PKTVERZ.QG", the listing last. A run that stopped, whose rows could
+// not be committed or that could not take a table's lock keeps the previous tables and point
+// lists; its listing (with the reason) still replaces the earlier one.
+void CommitOutputs(Context& ctx);
+
 // The listing path for a control file path without a second argument: the control path without
 // its last three characters, followed by "NDA".
 std::string DefaultListingName(const std::string& control);

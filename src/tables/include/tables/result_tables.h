@@ -9,7 +9,8 @@
 //   kAwaitingRows  created empty; no run has committed rows since
 //   kComplete      the rows of a run have been committed (possibly none: a network without GPS
 //                  has a complete, empty GPSTABLE)
-// Creation builds the file under a temporary name and renames it into place. A
+// Creation builds the file under a temporary name and renames it into place, under the lock of
+// the file it replaces (NewTableFiles). A
 // ResultTablesWriter holds one transaction over all the table files it writes; its commit stores
 // the rows and marks every one of its tables complete in the same atomic step. A writer destroyed
 // or a process ended before the commit leaves the tables as they were: the next opening rolls the
@@ -41,10 +42,48 @@ enum class TableState {
 // without regard to case (kootable.db), else the exact name (which then does not exist).
 fs::path TableFilePath(const fs::path& dir, TableId table);
 
-// Deletes each table's file (whatever the spelling of its name, with any journal it left) and
-// creates it anew, empty and awaiting rows, in the order given; the new file gets the suite's
-// spelling (KooTABLE.DB). Stops at the first failure. Should the process end in the middle, each
-// table either is as it was or has no file; there is never a file without its table.
+// New versions of table files, built beside the current ones (".<file>.new") and put in their
+// place together. A writer fills them (ResultTablesWriter::Open on this object); Install renames
+// them over the current files. Until then every current table is as it was, and a process that
+// ends early leaves only the ".new" files, which the next Build replaces.
+//
+// The current files are replaced only under their lock: LockCurrent (Install takes it when it was
+// not taken) starts an exclusive transaction on each current file, waiting for another program's
+// transaction as long as any writer waits (a few seconds), then fails with the engine's message
+// ("database is locked"). So a program writing a table is never robbed of its file; it finishes
+// first, or this side gives up and leaves everything as it was.
+class NewTableFiles {
+ public:
+  NewTableFiles();
+  ~NewTableFiles();  // removes the new files that were not installed, releases the locks
+  NewTableFiles(const NewTableFiles&) = delete;
+  NewTableFiles& operator=(const NewTableFiles&) = delete;
+
+  // Builds each table empty, awaiting rows, beside its file in `dir`.
+  bool Build(const fs::path& dir, std::span<const TableId> tables, std::string& error);
+  bool Built() const;
+  const fs::path& Directory() const;
+  // The new file of a table that was built (empty path otherwise).
+  fs::path NewFilePath(TableId table) const;
+
+  // Takes the lock of every current file of the tables built (all spellings of their names).
+  bool LockCurrent(std::string& error);
+  // Renames the new files over the current ones, in the order they were built; removes the
+  // current files under other spellings and any journal beside the names; releases the locks.
+  // Every rename goes through RenameIntoPlace (text/file_commit.h).
+  bool Install(std::string& error);
+  // Removes the new files and releases the locks; the current files stay.
+  void Discard();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Creates each table anew, empty and awaiting rows, in the order given: the new file is built
+// aside and, under the lock of the current file, renamed over it (the suite's spelling,
+// KooTABLE.DB; files under other spellings are removed). Should the process end in the middle,
+// each table is either as it was or new and empty; there is never a file without its table.
 bool RecreateTables(const fs::path& dir, std::span<const TableId> tables, std::string& error);
 inline bool RecreateAllTables(const fs::path& dir, std::string& error) {
   return RecreateTables(dir, kAllTables, error);
@@ -66,6 +105,8 @@ class ResultTablesWriter {
   // Opens the files of `tables` in `dir` (found without regard to case; they must exist, see
   // RecreateTables) and starts the transaction. At most ten tables, each once.
   bool Open(const fs::path& dir, std::span<const TableId> tables, std::string& error);
+  // The same on the new files of `files` (which must hold every table of `tables`).
+  bool Open(const NewTableFiles& files, std::span<const TableId> tables, std::string& error);
   bool IsOpen() const;
 
   // Appends one row to its table, which must be among those opened. A row whose ID is already in
@@ -90,6 +131,9 @@ class ResultTablesWriter {
   void Rollback();
 
  private:
+  bool OpenFiles(const std::vector<fs::path>& paths, std::span<const TableId> tables,
+                 std::string& error);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
