@@ -89,10 +89,14 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
+  // ASCII is the same in both: most listing lines are copied through this way.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<std::uint8_t>(utf8[ascii]) < 0x80) ++ascii;
   std::string out;
   out.reserve(utf8.size());
+  out.append(utf8.data(), ascii);
   bool ok = true;
-  for (std::size_t i = 0; i < utf8.size();) {
+  for (std::size_t i = ascii; i < utf8.size();) {
     char32_t cp;
     const std::size_t len = DecodeOne(utf8, i, cp);
     if (len == 0) {  // a stray byte: keep it as it is
@@ -113,6 +117,13 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
   return out;
 }
 
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<std::uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t cp;
@@ -124,13 +135,7 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string DecodeTextLine(std::string_view bytes) {
-  bool ascii = true;
-  for (char c : bytes) {
-    if (static_cast<std::uint8_t>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
+  const bool ascii = IsAscii(bytes);
   if (ascii || IsValidUtf8(bytes)) return std::string(bytes);
   return Cp1252ToUtf8(bytes);
 }

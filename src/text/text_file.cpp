@@ -80,6 +80,10 @@ bool TextWriter::Append(const std::filesystem::path& path) {
 
 void TextWriter::Write(std::string_view utf8) {
   if (!file_ || utf8.empty()) return;
+  if (IsAscii(utf8)) {  // the same bytes in Windows-1252: no copy
+    if (std::fwrite(utf8.data(), 1, utf8.size(), file_) != utf8.size()) failed_ = true;
+    return;
+  }
   const std::string bytes = Utf8ToCp1252(utf8);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
 }
