@@ -6,7 +6,8 @@
 #                                               levelling network of one million rows
 #   bench/run_chain.sh chain 2d|level|gps <points>
 #                                               the whole chain on a generated project:
-#                                               lotasort, lotaein, lotamain, lotadatr
+#                                               lotasort, then passes of lotaein, lotamain,
+#                                               lotadatr and lotaaus until lotaaus ends them
 #
 # LOTA_BIN names the directory of the programs (default build/bin), LOTA_BENCH_DIR the scratch
 # directory (default /tmp/lota-bench). Each program runs under /usr/bin/time: wall time and
@@ -47,11 +48,18 @@ case "$mode" in
     d="$work/chain-$kind-$n"; rm -rf "$d"; mkdir -p "$d"
     python3 "$here/bench/chain/make_project.py" "$d" "$kind" "$n"
     cd "$d"
+    start=$(date +%s.%N)
     timed lotasort "$bin/lotasort" "$d/LOTA.EIN"
-    timed lotaein "$bin/lotaein" "$d/LOTA.srt" LOTA.VDA
-    timed lotamain "$bin/lotamain"
-    steps
-    if [ -e NFREI.A ]; then timed lotadatr "$bin/lotadatr"; fi
+    for pass in 1 2 3 4 5 6 7 8 9 10; do
+      listing=LOTA.VDA; [ "$pass" -gt 1 ] && listing=NUL
+      timed "lotaein (pass $pass)" "$bin/lotaein" "$d/LOTA.srt" "$listing"
+      timed "lotamain (pass $pass)" "$bin/lotamain"
+      steps
+      if [ -e NFREI.A ]; then timed "lotadatr (pass $pass)" "$bin/lotadatr"; fi
+      rc=0; timed "lotaaus (pass $pass)" "$bin/lotaaus" "$d/LOTA.srt" || rc=$?
+      [ "$rc" -eq 2 ] || break
+    done
+    awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "chain: wall %.2f s\n", b - a }'
     ;;
   *)
     sed -n '2,15p' "$0"; exit 2 ;;
