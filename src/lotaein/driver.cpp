@@ -77,7 +77,9 @@ void RunSteps(RunContext& ctx) {
     }
   }
 
-  WritePointFiles(ctx);
+  // A later pass that stopped early read only part of the points: the previous pass's point
+  // files stay for the run that follows the repair.
+  if (ctx.listing_pass || !ctx.stop) WritePointFiles(ctx);
 
   f.pmat0.Close();
   f.pfakt.Close();
