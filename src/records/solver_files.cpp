@@ -885,6 +885,11 @@ bool ReadOmega(const fs::path& path, double& omega, std::string& error) {
     error = Describe(path) + ": erste Zeile ist keine Zahl: \"" + line + "\"";
     return false;
   }
+  // Ω is a sum of p·v² with positive weights.
+  if (omega < 0) {
+    error = Describe(path) + ": Omega ist negativ: \"" + line + "\"";
+    return false;
+  }
   return true;
 }
 
@@ -954,7 +959,22 @@ bool ReadResiduals(const fs::path& path, std::int64_t count, std::vector<Residua
 
 bool ReadUnknowns(const fs::path& path, std::int64_t count, std::vector<UnknownLine>& lines,
                   std::string& error) {
-  return ReadNumberLines<UnknownLine, 3>(path, count, 2, lines, error);
+  if (!ReadNumberLines<UnknownLine, 3>(path, count, 2, lines, error)) return false;
+  // The cofactors are the diagonal of the inverse of a positive definite matrix. Below zero by
+  // no more than rounding (relative to the largest) they are taken as 0; anything more is no
+  // result of an adjustment.
+  double largest = 0.0;
+  for (const auto& l : lines) largest = std::max(largest, l.cofactor);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].cofactor >= 0.0) continue;
+    if (lines[i].cofactor < -kResultRounding * largest) {
+      error = Describe(path) + ": Zeile " + std::to_string(i + 1) + ": negativer Kofaktor " +
+              std::string(Trim(PasReal(lines[i].cofactor)));
+      return false;
+    }
+    lines[i].cofactor = 0.0;
+  }
+  return true;
 }
 
 bool ReadSessionMatrices(const fs::path& path, std::span<const int> sizes,
