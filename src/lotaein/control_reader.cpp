@@ -147,6 +147,7 @@ bool IsLaterPass(const RunContext& ctx) {
 void ReadControlFile(RunContext& ctx) {
   auto& r = ctx.reader;
   auto& s = ctx.stream;
+  s.OnLineTooLong([&ctx](const fs::path& file, long line) { ctx.Error(ControlStream::LineTooLongText(file, line)); });
   r.record_kind = kRecUnknown;
   while (!ctx.stop && s.NextKey()) {
     int key = s.Code();

@@ -1,6 +1,7 @@
 // The lotaein program end to end: command line, files of a run, exit codes.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -193,6 +194,27 @@ TEST(Lotaein, WrongNetworkTypeFailsWithACompleteListing) {
   for (const auto& l : lines) found |= l == "  Falscher Netztyp 5";
   EXPECT_TRUE(found);
   EXPECT_TRUE(project.Exists("XMATDAT"));
+}
+
+TEST(Lotaein, IncludeFilesWithoutLineEndsAreReportedNotHeldInMemory) {
+  TestProject project;
+  // A sparse file of 64 MiB of zero bytes (no disk use) and a device that never ends.
+  std::ofstream(project.Path("LEER.PKT")).close();
+  std::filesystem::resize_file(project.Path("LEER.PKT"), 64ull << 20);
+  project.WriteBytes("LANG.PKT", "$CC kurz\r\n" + std::string(100000, 'x') + "\r\n$CC kurz\r\n");
+  auto control = kControl;
+  control.insert(control.end() - 1, {"$KF LEER.PKT", "$KF /dev/zero", "$KF LANG.PKT"});
+  project.WriteLines("LOTA.srt", control);
+  const auto r = project.RunLotaein({project.Path("LOTA.srt").string()});
+  EXPECT_EQ(r.exit_code, 9);
+  std::vector<std::string> reported;
+  for (const auto& l : project.ReadLines("LOTA.VDA")) {
+    if (l.find("länger als") != std::string::npos) reported.push_back(l);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "  FEHLER: Zeile 1 in LEER.PKT ist länger als 65536 Zeichen, Satz übergangen.",
+                          "  FEHLER: Zeile 1 in zero ist länger als 65536 Zeichen, Satz übergangen.",
+                          "  FEHLER: Zeile 2 in LANG.PKT ist länger als 65536 Zeichen, Satz übergangen."}));
 }
 
 TEST(Lotaein, MissingIncludeFileFailsAndNamesTheFile) {
