@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 #include "text/file_names.h"
@@ -123,7 +124,15 @@ int RunPreprocessor(const std::vector<std::string>& args) {
     return 9;
   }
 
-  RunSteps(ctx);
+  try {
+    RunSteps(ctx);
+  } catch (const std::bad_alloc&) {
+    // The reason belongs in the listing, not only on stderr. The tables of the run are dropped
+    // first so that the message itself finds memory.
+    ctx.points = {};
+    ctx.rows = {};
+    LaterPassFatal(ctx, "FEHLER: zu wenig Speicher");
+  }
 
   ctx.stream.Close();
   if (!ctx.listing.Close()) ctx.error = true;
