@@ -47,6 +47,13 @@ bool ReadDatumTransfer(const std::filesystem::path& path, DatumTransfer& t, std:
             std::fread(&zero, 4, 1, f) == 1 && t.unknowns >= 0 && t.unknowns < (1LL << 31) &&
             d >= 0 && d <= 16;
   if (ok) {
+    // The header's sizes must agree with the file before they size anything.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    const auto u = static_cast<std::uintmax_t>(t.unknowns);
+    ok = !ec && bytes == 24 + 8 * (3 * u + u * static_cast<std::uintmax_t>(d));
+  }
+  if (ok) {
     t.columns = d;
     const auto u = static_cast<std::size_t>(t.unknowns);
     t.increment.resize(u);

@@ -203,6 +203,15 @@ Problem ReadProblem(const fs::path& dir, double& seconds) {
   std::string error;
   if (!ReadSolverInput(dir, pb.in, error)) throw Failure{error};
   const Kenndat& k = pb.in.kenndat;
+  // Everything sized by the unknowns comes after this check: an unknown beyond the largest one the
+  // rows use could only make the normal matrix singular, and a damaged KENNDAT would otherwise
+  // cost memory and time in proportion to its count before failing.
+  std::int32_t largest = 0;
+  for (const std::int32_t u : pb.in.xmatdat.unknown) largest = std::max(largest, u);
+  if (k.unknowns > largest) {
+    throw Failure{"KENNDAT nennt " + std::to_string(k.unknowns) + " Unbekannte, die Zeilen von XMATDAT nutzen nur " +
+                  (largest > 0 ? "die Unbekannten 1 bis " + std::to_string(largest) : std::string("keine"))};
+  }
   seconds = Seconds(t0);
 
   pb.free_network = fs::exists(ResolveName(dir, "NFREI.A"));

@@ -92,26 +92,24 @@ int RunLotasort(const std::vector<std::string>& args) {
     const fs::path given(NormaliseStoredPath(args[0]));
     dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     const fs::path control = ResolveName(dir, given.filename());
-    std::ifstream in(control, std::ios::binary);
-    if (!in) {
+    TextReader in;
+    if (!in.Open(control)) {
       hint = "Kann " + given.string() + " nicht öffnen! (" + std::strerror(errno) + ")";
     } else {
-      const std::string data((std::istreambuf_iterator<char>(in)), {});
-      if (in.bad()) {
-        hint = "Lesefehler in " + given.string();
-      } else {
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        while (start < data.size()) {
-          std::size_t end = data.find('\n', start);
-          if (end == std::string::npos) end = data.size();
-          std::size_t stop = end;
-          if (stop > start && data[stop - 1] == '\r') --stop;
-          lines.emplace_back(data, start, stop - start);
-          start = end + 1;
+      // Lines are read one by one with their length bounded: a file without line ends (or a
+      // device) cannot take the memory.
+      std::vector<std::string> lines;
+      std::string line;
+      while (hint.empty() && in.ReadRawLine(line)) {
+        if (in.LineTooLong()) {
+          hint = "Zeile " + std::to_string(in.LineNumber()) + " in " + given.string() + " ist länger als " +
+                 std::to_string(kMaxLineBytes) + " Zeichen";
+        } else {
+          lines.push_back(line);
         }
+      }
+      if (hint.empty()) {
         std::string bytes;
-        bytes.reserve(data.size() + lines.size());
         for (const auto& l : SortControlLines(lines)) bytes += l + "\r\n";
         const fs::path out = dir / "LOTA.srt";
         if (WriteBinaryAtomically(out, bytes.data(), bytes.size())) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 #include "text/file_commit.h"
@@ -116,9 +117,13 @@ int RunPostprocessor(const std::vector<std::string>& args) {
       return 9;
     }
   }
-  ReadControlFile(ctx);
-  ctx.stream.Close();
-  FinishRun(ctx);
+  try {
+    ReadControlFile(ctx);
+    ctx.stream.Close();
+    FinishRun(ctx);
+  } catch (const std::bad_alloc&) {
+    ctx.Fatal("FEHLER: zu wenig Speicher");  // the reason belongs in the listing
+  }
   CommitOutputs(ctx);
   if (ctx.error || ctx.stop) return 9;
   return ctx.exit_code;

@@ -121,6 +121,24 @@ void ReadIterationState(Context& ctx) {
   it.first_run = c == ctx.params.iterations;
 }
 
+// σv² = 1/p − a·Qxx·aᵀ lies between 0 and 1/p. Below zero by rounding (relative to 1/p) it is
+// taken as 0; further below it is no result of an adjustment and the run fails.
+bool CheckResidualVariances(Context& ctx, const char* name) {
+  auto& r = ctx.results;
+  for (std::size_t i = 0; i < r.residuals.size() && i < r.weights.size(); ++i) {
+    double& variance = r.residuals[i].variance;
+    if (variance >= 0.0) continue;
+    if (r.weights[i] > 0.0 && variance >= -kResultRounding / r.weights[i]) {
+      variance = 0.0;
+      continue;
+    }
+    ctx.Fatal(std::string("FEHLER: ") + name + ": Zeile " + std::to_string(i + 1) +
+              ": negative Varianz des Residuums " + std::string(Trim(PasReal(variance))));
+    return false;
+  }
+  return true;
+}
+
 void WriteIterationState(Context& ctx) {
   const std::string line = std::to_string(ctx.iteration.remaining) + PasReal(ctx.results.m0) + "\n";
   if (!WriteTextFileAtomically(ctx.Resolve("ITERCNT"), line)) ctx.ReportOpenFailure("ITERCNT", errno);
@@ -179,7 +197,7 @@ void StartAdjustmentResults(Context& ctx) {
 
   const char* omega_name = fs::exists(ctx.Resolve("OMEGA")) ? "OMEGA" : "QOMEGA";
   if (!ReadOmega(ctx.Resolve(omega_name), r.omega, error)) {
-    ctx.Fatal(std::string("FEHLER kann ") + omega_name + " nicht lesen");
+    ctx.Fatal(std::string("FEHLER kann ") + omega_name + " nicht lesen (" + error + ")");
     return;
   }
   if (r.degrees_of_freedom <= 0) {
@@ -199,6 +217,7 @@ void StartAdjustmentResults(Context& ctx) {
       })) {
     return;
   }
+  if (!CheckResidualVariances(ctx, residual_name)) return;
   r.loaded = true;
 
   ReadIterationState(ctx);

@@ -218,6 +218,7 @@ bool IsParameterRecord(int code) {
 
 void ReadControlFile(Context& ctx) {
   auto& s = ctx.stream;
+  s.OnLineTooLong([&ctx](const fs::path& file, long line) { ctx.Error(ControlStream::LineTooLongText(file, line)); });
   int kind = kRecUnknown;
   while (!ctx.stop && s.NextKey()) {
     int key = s.Code();

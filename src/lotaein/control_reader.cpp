@@ -2,6 +2,10 @@
 #include "lotaein/control_reader.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "text/encoding.h"
 #include "records/observation_records.h"
@@ -9,6 +13,7 @@
 #include "text/number_format.h"
 #include "records/parameter_records.h"
 #include "text/real48.h"
+#include "lotaein/driver.h"
 #include "lotaein/record_readers.h"
 #include "lotaein/undulations.h"
 
@@ -55,23 +60,73 @@ void OpenIncludeFile(RunContext& ctx, FieldReader& f) {
   }
 }
 
-// The current iteration of "ITERCNT" (its first number; 0 when it cannot be read).
-int CurrentIteration(TextReader& itercnt) {
+// The current iteration of "ITERCNT" (its first number), or nothing when the file holds no
+// readable number: an empty or damaged file must not pass for iteration 0, the final pass.
+std::optional<int> CurrentIteration(TextReader& itercnt) {
   std::string line;
+  if (!itercnt.ReadLine(line)) return std::nullopt;
+  FieldReader f(line, 0);
   long long current = 0;
-  if (itercnt.ReadLine(line)) {
-    FieldReader f(line, 0);
-    f.Int(current);
-  }
+  if (f.Int(current) != FieldReader::Result::kOk || !f.AtEndOfToken()) return std::nullopt;
+  if (current < std::numeric_limits<int>::min() || current > std::numeric_limits<int>::max()) return std::nullopt;
   return static_cast<int>(current);
+}
+
+// The robust factors of the previous pass: one 6-byte real per row, each finite and not negative.
+// The count against the rows is checked once the rows are known (CheckRobustFactorCount).
+void ReadRobustFactors(RunContext& ctx) {
+  BinaryFile pfakt;
+  if (!ctx.OpenBinaryForReading(pfakt, "PFAKT")) return;
+  std::error_code ec;
+  const auto bytes = fs::file_size(ctx.Resolve("PFAKT"), ec);
+  if (ec) {
+    LaterPassFatal(ctx, "FEHLER: PFAKT nicht lesbar");
+    return;
+  }
+  auto& factors = ctx.obs.robust_factors;
+  ctx.obs.robust_factor_bytes = static_cast<long long>(bytes);
+  Real48Bytes b;
+  while (pfakt.Read(b.data(), b.size())) {
+    const double x = DecodeReal48(b);
+    if (!std::isfinite(x) || x < 0 || std::signbit(x)) {
+      LaterPassFatal(ctx, "FEHLER: PFAKT: ungültiger Faktor in Satz " + std::to_string(factors.size() + 1));
+      factors.clear();
+      ctx.obs.robust_factor_bytes = -1;  // reported already
+      return;
+    }
+    factors.push_back(x);
+  }
 }
 
 }  // namespace
 
+void LaterPassFatal(RunContext& ctx, std::string_view message) {
+  // A later pass writes no listing of its own; its failure goes to the end of the listing the
+  // listing pass wrote (the chain gives "NUL" as the listing of later passes).
+  if (!ctx.listing.IsOpen()) {
+    const bool to_nowhere = ctx.listing_path == fs::path("/dev/null");
+    const fs::path earlier = to_nowhere ? fs::path(DefaultListingName(ctx.control_path.string())) : ctx.listing_path;
+    if (!ctx.listing.Append(earlier)) std::fprintf(stderr, "%s\n", std::string(message).c_str());
+  }
+  ctx.Fatal(message);
+}
+
+bool CheckRobustFactorCount(RunContext& ctx, std::size_t rows) {
+  if (ctx.listing_pass || ctx.params.mode != kModeRobust) return true;
+  const long long expected = static_cast<long long>(rows) * static_cast<long long>(sizeof(Real48Bytes));
+  if (ctx.obs.robust_factor_bytes == expected) return true;
+  if (ctx.obs.robust_factor_bytes < 0) return false;
+  LaterPassFatal(ctx, "FEHLER: PFAKT hat " + std::to_string(ctx.obs.robust_factor_bytes) + " Bytes, erwartet " +
+                          std::to_string(rows) + " Faktoren (" + std::to_string(expected) + " Bytes)");
+  return false;
+}
+
 bool IsLaterPass(const RunContext& ctx) {
   TextReader itercnt;
   if (!itercnt.Open(ctx.Resolve("ITERCNT"))) return false;  // the first pass creates it
-  const int current = CurrentIteration(itercnt);
+  const std::optional<int> current = CurrentIteration(itercnt);
+  // An unreadable ITERCNT still marks a later pass: the run fails there, leaving the listing be.
+  if (!current) return true;
   ControlStream stream;
   if (!stream.OpenMain(ctx.control_path)) return false;
   while (stream.NextKey() && stream.Code() != kRecEnd) {
@@ -79,7 +134,7 @@ bool IsLaterPass(const RunContext& ctx) {
     RunParams p;
     FieldReader f = stream.Fields();
     ParseNetworkType(f, p);
-    return current != p.iterations;
+    return *current != p.iterations;
   }
   return false;
 }
@@ -87,6 +142,7 @@ bool IsLaterPass(const RunContext& ctx) {
 void ReadControlFile(RunContext& ctx) {
   auto& r = ctx.reader;
   auto& s = ctx.stream;
+  s.OnLineTooLong([&ctx](const fs::path& file, long line) { ctx.Error(ControlStream::LineTooLongText(file, line)); });
   r.record_kind = kRecUnknown;
   while (!ctx.stop && s.NextKey()) {
     int key = s.Code();
@@ -196,7 +252,14 @@ void RunIterationControl(RunContext& ctx) {
     if (ctx.CreateBinary(levels, "PKTNIV.DAT")) levels.Close();
     ctx.write_height_levels = true;
   } else {
-    p.current_iteration = CurrentIteration(itercnt);
+    const std::optional<int> current = CurrentIteration(itercnt);
+    if (!current) {
+      ctx.listing_pass = false;
+      ctx.listing.Discard();
+      LaterPassFatal(ctx, "FEHLER: ITERCNT nicht lesbar");
+      return;
+    }
+    p.current_iteration = *current;
     if (!ReadHeightLevelFile(ctx.Resolve("PKTNIV.DAT"), ctx.previous_levels)) {
       ctx.ReportOpenFailure("PKTNIV.DAT", errno);
     }
@@ -205,12 +268,7 @@ void RunIterationControl(RunContext& ctx) {
   if (!ctx.listing_pass) {
     ctx.listing.Discard();
     if (p.mode == kModeRobust) {
-      // The robust factors of the previous pass, one 6-byte real per observation row.
-      BinaryFile pfakt;
-      if (ctx.OpenBinaryForReading(pfakt, "PFAKT")) {
-        Real48Bytes b;
-        while (pfakt.Read(b.data(), b.size())) ctx.obs.robust_factors.push_back(DecodeReal48(b));
-      }
+      ReadRobustFactors(ctx);
     }
   }
 }

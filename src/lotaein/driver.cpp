@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
 #include "text/file_commit.h"
@@ -78,7 +79,9 @@ void RunSteps(RunContext& ctx) {
     }
   }
 
-  WritePointFiles(ctx);
+  // A later pass that stopped early read only part of the points: the previous pass's point
+  // files stay for the run that follows the repair.
+  if (ctx.listing_pass || !ctx.stop) WritePointFiles(ctx);
 
   f.pmat0.Close();
   f.pfakt.Close();
@@ -125,7 +128,15 @@ int RunPreprocessor(const std::vector<std::string>& args) {
     return 9;
   }
 
-  RunSteps(ctx);
+  try {
+    RunSteps(ctx);
+  } catch (const std::bad_alloc&) {
+    // The reason belongs in the listing, not only on stderr. The tables of the run are dropped
+    // first so that the message itself finds memory.
+    ctx.points = {};
+    ctx.rows = {};
+    LaterPassFatal(ctx, "FEHLER: zu wenig Speicher");
+  }
 
   ctx.stream.Close();
   std::string error;

@@ -11,6 +11,7 @@
 #include "text/real48.h"
 #include "records/solver_files.h"
 #include "text/text_file.h"
+#include "lotaein/control_reader.h"
 
 namespace lota::ein {
 
@@ -322,6 +323,8 @@ int WriteSolverInput(RunContext& ctx) {
   weights.reserve(ctx.rows.Rows() + ctx.points.Size() * static_cast<std::size_t>(k));
   WriteObservationRows(ctx, u, files.Rows(), weights);
   const long long pseudo_rows = free_network ? 0 : WritePseudoObservations(ctx, files.Rows(), weights);
+  // Factors of another set of rows would weight the wrong observations: nothing is committed.
+  if (!CheckRobustFactorCount(ctx, weights.size())) return kind;
   if (!files.Commit(error)) ctx.Error("FEHLER: " + error);
   if (ctx.listing_pass) WritePassWeights(ctx, weights);
 

@@ -174,9 +174,22 @@ void ControlStream::Close() {
   main_ended_ = false;
 }
 
+std::string ControlStream::LineTooLongText(const std::filesystem::path& file, long line) {
+  return "FEHLER: Zeile " + std::to_string(line) + " in " + file.filename().string() + " ist länger als " +
+         std::to_string(kMaxLineBytes) + " Zeichen, Satz übergangen.";
+}
+
+void ControlStream::ReportLineTooLong() const {
+  const Source& s = sources_.back();
+  if (s.reader.LineTooLong() && line_too_long_) line_too_long_(s.path, s.reader.LineNumber());
+}
+
 bool ControlStream::ReadLineFromSources() {
   while (!sources_.empty()) {
-    if (sources_.back().reader.ReadLine(line_)) return true;
+    if (sources_.back().reader.ReadLine(line_)) {
+      ReportLineTooLong();
+      return true;
+    }
     if (sources_.size() == 1) {
       main_ended_ = true;
       return false;
@@ -191,6 +204,7 @@ bool ControlStream::NextLine() {
   if (main_ended_ || sources_.empty()) return false;
   // Only from the current source: a block never runs on into the file that named it.
   if (!sources_.back().reader.ReadLine(line_)) return false;
+  ReportLineTooLong();
   have_line_ = true;
   pos_ = 0;
   return true;

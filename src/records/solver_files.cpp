@@ -319,6 +319,13 @@ bool ReadDesignRows(const fs::path& path, const Kenndat& k, DesignRows& rows, st
   std::vector<char> data;
   if (!Slurp(path, data, error)) return false;
   const std::string name = Describe(path);
+  // Every row takes at least the 4 bytes of its count: a KENNDAT naming more rows than the file
+  // can hold is refused before anything of that size is allocated.
+  if (static_cast<std::uint64_t>(k.rows) > data.size() / 4) {
+    error = name + ": " + std::to_string(data.size()) + " Bytes fassen keine " + std::to_string(k.rows) +
+            " Zeilen (KENNDAT Zeile 2)";
+    return false;
+  }
   rows.start.assign(1, 0);
   rows.unknown.clear();
   rows.coefficient.clear();
@@ -885,6 +892,11 @@ bool ReadOmega(const fs::path& path, double& omega, std::string& error) {
     error = Describe(path) + ": erste Zeile ist keine Zahl: \"" + line + "\"";
     return false;
   }
+  // Ω is a sum of p·v² with positive weights.
+  if (omega < 0) {
+    error = Describe(path) + ": Omega ist negativ: \"" + line + "\"";
+    return false;
+  }
   return true;
 }
 
@@ -899,7 +911,12 @@ bool ReadNumberLines(const fs::path& path, std::int64_t count, int min_numbers,
     return false;
   }
   lines.clear();
-  lines.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  // A line holds at least two numbers and a line end: the count (from KENNDAT) is trusted for
+  // the reservation only as far as the file can hold that many lines.
+  std::error_code ec;
+  const auto bytes = fs::file_size(path, ec);
+  const std::int64_t fit = ec ? 0 : static_cast<std::int64_t>(bytes / 4);
+  lines.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, fit)));
   std::string line;
   while (r.ReadLine(line)) {
     std::string_view tok[N];
@@ -954,7 +971,22 @@ bool ReadResiduals(const fs::path& path, std::int64_t count, std::vector<Residua
 
 bool ReadUnknowns(const fs::path& path, std::int64_t count, std::vector<UnknownLine>& lines,
                   std::string& error) {
-  return ReadNumberLines<UnknownLine, 3>(path, count, 2, lines, error);
+  if (!ReadNumberLines<UnknownLine, 3>(path, count, 2, lines, error)) return false;
+  // The cofactors are the diagonal of the inverse of a positive definite matrix. Below zero by
+  // no more than rounding (relative to the largest) they are taken as 0; anything more is no
+  // result of an adjustment.
+  double largest = 0.0;
+  for (const auto& l : lines) largest = std::max(largest, l.cofactor);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].cofactor >= 0.0) continue;
+    if (lines[i].cofactor < -kResultRounding * largest) {
+      error = Describe(path) + ": Zeile " + std::to_string(i + 1) + ": negativer Kofaktor " +
+              std::string(Trim(PasReal(lines[i].cofactor)));
+      return false;
+    }
+    lines[i].cofactor = 0.0;
+  }
+  return true;
 }
 
 bool ReadSessionMatrices(const fs::path& path, std::span<const int> sizes,

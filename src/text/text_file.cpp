@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     file_ = other.file_;
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
+    too_long_ = other.too_long_;
+    regular_ = other.regular_;
+    ended_ = other.ended_;
     other.file_ = nullptr;
   }
   return *this;
@@ -35,6 +39,9 @@ bool TextReader::Open(const std::filesystem::path& path) {
   }
   file_ = std::fopen(path.c_str(), "rb");
   if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  too_long_ = false;
+  ended_ = false;
+  regular_ = std::filesystem::is_regular_file(path, ec);
   return file_ != nullptr;
 }
 
@@ -43,20 +50,56 @@ void TextReader::Close() {
   file_ = nullptr;
 }
 
-bool TextReader::ReadLine(std::string& line) {
-  if (!file_) return false;
-  raw_.clear();
+bool TextReader::ReadRawLine(std::string& bytes) {
+  too_long_ = false;
+  if (!file_ || ended_) return false;
+  bytes.clear();
   int c;
   bool any = false;
-  while ((c = std::getc(file_)) != EOF) {
+  while ((c = getc_unlocked(file_)) != EOF) {
     any = true;
     if (c == '\n') break;
-    raw_.push_back(static_cast<char>(c));
+    if (bytes.size() == kMaxLineBytes) {
+      // One byte past the bound (a CR before the line end does not count).
+      if (c == '\r') {
+        const int next = getc_unlocked(file_);
+        if (next == '\n' || next == EOF) break;
+        ungetc(next, file_);
+      }
+      too_long_ = true;
+      break;
+    }
+    bytes.push_back(static_cast<char>(c));
   }
   if (!any) return false;
-  if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
   ++line_number_;
-  line = DecodeTextLine(raw_);
+  if (too_long_) {
+    bytes.clear();
+    if (!regular_) {
+      ended_ = true;
+    } else {
+      // The rest of the line is passed over in blocks.
+      char block[1 << 14];
+      for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file_);
+        if (got == 0) break;
+        const void* end = std::memchr(block, '\n', got);
+        if (end) {
+          const long after = static_cast<long>(got) - (static_cast<const char*>(end) - block) - 1;
+          std::fseek(file_, -after, SEEK_CUR);
+          break;
+        }
+      }
+    }
+    return true;
+  }
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  return true;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  if (!ReadRawLine(raw_)) return false;
+  line = too_long_ ? std::string() : DecodeTextLine(raw_);
   return true;
 }
 

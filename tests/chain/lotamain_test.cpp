@@ -233,6 +233,22 @@ TEST(Lotamain, FailuresLeaveAClearListingAndNoResults) {
          std::remove(t.Path("PMATBIN").c_str());
        },
        "PMATBIN: kann nicht geöffnet werden"},
+      // Counts far beyond what the files hold fail at once, before anything of that size is
+      // allocated.
+      {"KENNDAT naming unknowns no row uses",
+       [](const TempDir& t, TestSystem& s) {
+         chain_testing::WriteSystem(t, s);
+         s.k.unknowns = 100000000;
+         WriteKenndat(t.Path("KENNDAT"), s.k);
+       },
+       "KENNDAT nennt 100000000 Unbekannte, die Zeilen von XMATDAT nutzen nur die Unbekannten 1 bis 6"},
+      {"KENNDAT naming more rows than XMATDAT can hold",
+       [](const TempDir& t, TestSystem& s) {
+         chain_testing::WriteSystem(t, s);
+         s.k.rows = 1000000000000;
+         WriteKenndat(t.Path("KENNDAT"), s.k);
+       },
+       "XMATDAT: 320 Bytes fassen keine 1000000000000 Zeilen (KENNDAT Zeile 2)"},
       {"NFREI.A disagreeing with KENNDAT",
        [](const TempDir& t, TestSystem& s) {
          s = chain_testing::HeightNetwork(true);

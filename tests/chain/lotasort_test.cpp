@@ -1,5 +1,7 @@
 #include "chain/lotasort.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
@@ -60,6 +62,38 @@ TEST(Lotasort, FailureWritesHintsAndNoSortedFile) {
   EXPECT_NE(hint.find("nicht \xF6" "ffnen! ("), std::string::npos) << hint;  // Windows-1252
   EXPECT_EQ(hint.substr(hint.size() - 2), "\r\n");
   EXPECT_NE(hint.find("LOTA.ein"), std::string::npos) << hint;
+}
+
+// A control file that has no line ends (a sparse file, a device) is not held in memory: the
+// first line past the bound fails the run with its line number.
+TEST(Lotasort, LinesPastTheBoundFailTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"long line", [](const TempDir& t) { t.Write("LOTA.EIN", "$AU a\r\n$AU " + std::string(70000, 'x') + "\r\n"); },
+       "Zeile 2 in "},
+      {"sparse file",
+       [](const TempDir& t) {
+         t.Write("LOTA.EIN", "");
+         std::filesystem::resize_file(t.Path("LOTA.EIN"), 64ull << 20);
+       },
+       "Zeile 1 in "},
+      {"device", [](const TempDir& t) { std::filesystem::create_symlink("/dev/zero", t.Path("LOTA.EIN")); },
+       "Zeile 1 in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    c.make(t);
+    EXPECT_EQ(RunLotasort({(t.dir() / "LOTA.EIN").string()}), 1);
+    EXPECT_FALSE(t.Exists("LOTA.srt"));
+    const std::string hint = t.Read("LOTA.SRT");
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+    EXPECT_NE(hint.find("LOTA.EIN ist l\xE4nger als 65536 Zeichen"), std::string::npos) << hint;
+  }
 }
 
 }  // namespace

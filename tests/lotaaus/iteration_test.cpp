@@ -199,5 +199,54 @@ TEST_F(Iterations, MissingIterationStateAndBadFiles) {
   }
 }
 
+// Solver results no adjustment can give: a negative Ω, residual variances below zero by more
+// than rounding, negative cofactors. The run fails with the reason in the listing instead of
+// printing figures built on them.
+TEST_F(Iterations, ImpossibleSolverResultsAreRefused) {
+  Prepare("$NT 2 0 0 1 1 0");
+  // A result file with the `column`th number (0-based) of its second line replaced.
+  const auto with_line_2_number = [&](const char* file, int column, const std::string& number) {
+    std::string bytes = project.ReadBytes(file);
+    std::size_t start = bytes.find('\n') + 1;
+    for (int c = 0;; ++c) {
+      start = bytes.find_first_not_of(' ', start);
+      const std::size_t end = bytes.find_first_of(" \r", start);
+      if (c == column) return bytes.replace(start, end - start, number);
+      start = end;
+    }
+  };
+  struct Damaged {
+    const char* file;
+    std::string content;
+    const char* message;  // empty: the run succeeds
+  };
+  const Damaged cases[] = {
+      {"OMEGA", "-7.47070564682958E+0000\r\n", "FEHLER kann OMEGA nicht lesen (OMEGA: Omega ist negativ"},
+      {"OMEGA", " 7.0E+0400\r\n", "FEHLER kann OMEGA nicht lesen (OMEGA: erste Zeile ist keine Zahl"},
+      {"OMEGA", " nan\r\n", "FEHLER kann OMEGA nicht lesen (OMEGA: erste Zeile ist keine Zahl"},
+      // 1/p is 2.5E-7 for every row of this network.
+      {"QRESI.A", with_line_2_number("QRESI.A", 0, "-1.00000000000000E-0007"),
+       "FEHLER: QRESI.A: Zeile 2: negative Varianz des Residuums -1.00000000000000E-0007"},
+      {"QRESI.A", with_line_2_number("QRESI.A", 0, "-1.00000000000000E-0020"), ""},
+      {"QAUSGABE.A", with_line_2_number("QAUSGABE.A", 1, "-1.04700209880622E-0005"),
+       "FEHLER: QAUSGABE.A: Zeile 2: negativer Kofaktor -1.04700209880622E-0005"},
+  };
+  for (const auto& c : cases) {
+    TestProject copy;
+    for (const auto& f : fs::directory_iterator(project.dir())) {
+      fs::copy_file(f.path(), copy.Path(f.path().filename().string()));
+    }
+    copy.WriteBytes(c.file, c.content);
+    const int rc = RunIn(copy.dir(), LOTAAUS_EXE, {"LOTA.EIN"});
+    const std::string listing = copy.ReadBytes("LOTA.NDA");
+    if (*c.message == '\0') {
+      EXPECT_EQ(rc, 0) << c.file << ": " << listing;
+      continue;
+    }
+    EXPECT_EQ(rc, 9) << c.file << " " << c.message;
+    EXPECT_NE(listing.find(Utf8ToCp1252(c.message)), std::string::npos) << c.message << "\n" << listing;
+  }
+}
+
 }  // namespace
 }  // namespace lota::aus

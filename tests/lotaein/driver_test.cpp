@@ -1,5 +1,7 @@
 // The lotaein program end to end: command line, files of a run, exit codes.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -76,6 +78,82 @@ TEST(Lotaein, LaterPassWritesNoListingAndKeepsTheFirstOne) {
   EXPECT_FALSE(project.Exists("LOTA.VDA"));
 }
 
+// The lines a failed later pass added to the listing of the first pass, which must be intact.
+std::vector<std::string> LinesAddedTo(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin())) {
+    return {"<listing of the first pass changed>"};
+  }
+  return std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+}
+
+TEST(Lotaein, LaterPassWithAnUnreadableIterationCountFails) {
+  TestProject project;
+  project.WriteLines("LOTA.srt", kControl);
+  ASSERT_EQ(project.RunLotaein({project.Path("LOTA.srt").string()}).exit_code, 0);
+  const std::string first = project.ReadBytes("LOTA.VDA");
+  const std::vector<std::string> first_lines = project.ReadLines("LOTA.VDA");
+  // Read as 0 these would run the final pass on the approximate coordinates.
+  for (const std::string& itercnt : {std::string(), std::string("\r\n"), std::string("xyz 1E16\r\n"),
+                                    std::string(40, '\xFF'), std::string(4, '\0')}) {
+    project.WriteBytes("ITERCNT", itercnt);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"NUL"}, std::vector<std::string>{}}) {
+      std::vector<std::string> args = {project.Path("LOTA.srt").string()};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const auto r = project.RunLotaein(args);
+      EXPECT_EQ(r.exit_code, 9) << itercnt.size();
+      EXPECT_EQ(LinesAddedTo(first_lines, project.ReadLines("LOTA.VDA")),
+                std::vector<std::string>{"  FEHLER: ITERCNT nicht lesbar"})
+          << itercnt.size();
+      project.WriteBytes("LOTA.VDA", first);
+    }
+  }
+}
+
+TEST(Lotaein, LaterRobustPassRefusesADamagedFactorFile) {
+  TestProject project;
+  // Robust mode, two points: PFAKT holds a factor for each row of the coordinate
+  // pseudo-observations.
+  project.WriteLines("LOTA.srt", {"$RD 0 60", "$NT 1 0 0 0 9 0", "$MH 2 0.001 0 0 0 0", "$KF PUNKTE.PKT", "$$$"});
+  project.WriteLines("PUNKTE.PKT", {"$FP 1              0 0 0 100.0 0 0 0 0 0",
+                                    "$NP 2              5 0 0 101.5 0 0 0 0 0"});
+  ASSERT_EQ(project.RunLotaein({project.Path("LOTA.srt").string()}).exit_code, 0);
+  const std::string first = project.ReadBytes("LOTA.VDA");
+  const std::vector<std::string> first_lines = project.ReadLines("LOTA.VDA");
+  const std::string factors = project.ReadBytes("PFAKT");
+  ASSERT_EQ(factors.size(), 18u);
+  project.WriteBytes("INPKTE.A", project.ReadBytes("NPUNKTE.A"));
+  project.WriteBytes("IFPKTE.A", project.ReadBytes("FPUNKTE.A"));
+  project.WriteBytes("ITERCNT", "8 1.00000000000000E+0016\r\n");
+  std::string negative = factors;
+  negative[11] = static_cast<char>(negative[11] | 0x80);  // sign bit of the second factor
+  const std::string expected = ", erwartet 3 Faktoren (18 Bytes)";
+  struct Case {
+    std::string pfakt;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {factors.substr(0, 15), "FEHLER: PFAKT hat 15 Bytes" + expected},
+      {"", "FEHLER: PFAKT hat 0 Bytes" + expected},
+      {factors + factors.substr(0, 6), "FEHLER: PFAKT hat 24 Bytes" + expected},
+      {std::string(18, '\xFF'), "FEHLER: PFAKT: ungültiger Faktor in Satz 1"},
+      {negative, "FEHLER: PFAKT: ungültiger Faktor in Satz 2"},
+  };
+  for (const auto& c : cases) {
+    project.WriteBytes("PFAKT", c.pfakt);
+    const auto r = project.RunLotaein({project.Path("LOTA.srt").string(), "NUL"});
+    EXPECT_EQ(r.exit_code, 9) << c.line;
+    EXPECT_EQ(LinesAddedTo(first_lines, project.ReadLines("LOTA.VDA")), std::vector<std::string>{c.line});
+    project.WriteBytes("LOTA.VDA", first);
+    // The failed pass leaves the points of the previous pass for the next attempt.
+    EXPECT_EQ(project.ReadBytes("INPKTE.A"), project.ReadBytes("NPUNKTE.A")) << c.line;
+  }
+  // The intact file passes.
+  project.WriteBytes("PFAKT", factors);
+  const auto r = project.RunLotaein({project.Path("LOTA.srt").string(), "NUL"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(project.ReadBytes("LOTA.VDA"), first);
+}
+
 TEST(Lotaein, PointsGoThroughTheExchangeFilesBetweenPasses) {
   TestProject project;
   project.WriteLines("LOTA.srt", {"$RD 0 60", "$NT 1 0 0 1 2 0", "$MH 2 0.001 0 0 0 0", "$KF PUNKTE.PKT", "$$$"});
@@ -116,6 +194,27 @@ TEST(Lotaein, WrongNetworkTypeFailsWithACompleteListing) {
   for (const auto& l : lines) found |= l == "  Falscher Netztyp 5";
   EXPECT_TRUE(found);
   EXPECT_TRUE(project.Exists("XMATDAT"));
+}
+
+TEST(Lotaein, IncludeFilesWithoutLineEndsAreReportedNotHeldInMemory) {
+  TestProject project;
+  // A sparse file of 64 MiB of zero bytes (no disk use) and a device that never ends.
+  std::ofstream(project.Path("LEER.PKT")).close();
+  std::filesystem::resize_file(project.Path("LEER.PKT"), 64ull << 20);
+  project.WriteBytes("LANG.PKT", "$CC kurz\r\n" + std::string(100000, 'x') + "\r\n$CC kurz\r\n");
+  auto control = kControl;
+  control.insert(control.end() - 1, {"$KF LEER.PKT", "$KF /dev/zero", "$KF LANG.PKT"});
+  project.WriteLines("LOTA.srt", control);
+  const auto r = project.RunLotaein({project.Path("LOTA.srt").string()});
+  EXPECT_EQ(r.exit_code, 9);
+  std::vector<std::string> reported;
+  for (const auto& l : project.ReadLines("LOTA.VDA")) {
+    if (l.find("länger als") != std::string::npos) reported.push_back(l);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "  FEHLER: Zeile 1 in LEER.PKT ist länger als 65536 Zeichen, Satz übergangen.",
+                          "  FEHLER: Zeile 1 in zero ist länger als 65536 Zeichen, Satz übergangen.",
+                          "  FEHLER: Zeile 2 in LANG.PKT ist länger als 65536 Zeichen, Satz übergangen."}));
 }
 
 TEST(Lotaein, MissingIncludeFileFailsAndNamesTheFile) {

@@ -146,9 +146,15 @@ TEST(ControlStream, SurvivesBinaryAndHugeLines) {
   const auto main = dir.Write("junk", junk);
   ControlStream s;
   ASSERT_TRUE(s.OpenMain(main));
+  std::vector<long> too_long;
+  s.OnLineTooLong([&](const std::filesystem::path&, long line) { too_long.push_back(line); });
   int n = 0;
   while (s.NextKey()) ++n;
-  EXPECT_GE(n, 2);
+  // The huge line is reported and passed over like a blank one; the binary line is read.
+  EXPECT_EQ(too_long, std::vector<long>{1});
+  EXPECT_GE(n, 1);
+  EXPECT_EQ(ControlStream::LineTooLongText(main, 1),
+            "FEHLER: Zeile 1 in junk ist länger als 65536 Zeichen, Satz übergangen.");
 }
 
 }  // namespace

@@ -422,6 +422,9 @@ TEST(SolverFiles, ResultFilesRoundTrip) {
   EXPECT_EQ(error, "QRESI.A: 3 Zeilen, erwartet 4");
   EXPECT_FALSE(ReadResiduals(t.Path("QRESI.A"), 2, rback, error));
   EXPECT_EQ(error, "QRESI.A: mehr als 2 Zeilen");
+  // A count from a damaged KENNDAT is checked against the file, not allocated.
+  EXPECT_FALSE(ReadResiduals(t.Path("QRESI.A"), 1000000000000, rback, error));
+  EXPECT_EQ(error, "QRESI.A: 3 Zeilen, erwartet 1000000000000");
 
   const std::vector<UnknownLine> unk = {{0.01, 2e-6, std::sqrt(2e-6)}, {-3.5, 0.25, 0.5}};
   ASSERT_TRUE(WriteUnknowns(t.Path("QAUSGABE.A"), unk));

@@ -22,6 +22,14 @@ bool ReadParameterRecord(RunContext& ctx, int code, FieldReader& fields);
 // listing pass.
 void RunIterationControl(RunContext& ctx);
 
+// A fatal error of a pass after the listing pass: the message goes to the end of the listing
+// the listing pass wrote (its default name when this run's listing is "NUL"); exit code 9.
+void LaterPassFatal(RunContext& ctx, std::string_view message);
+
+// On a later pass of a robust adjustment: the factors of "PFAKT" must be one per row of the
+// solver files; otherwise a fatal error and false.
+bool CheckRobustFactorCount(RunContext& ctx, std::size_t rows);
+
 // Whether this run is a pass after the listing pass, known before anything is written: the
 // current iteration of "ITERCNT" differs from the iteration count of the control file's first
 // "$NT" record (the comparison RunIterationControl makes when the reading reaches that record).

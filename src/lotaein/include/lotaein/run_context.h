@@ -105,6 +105,7 @@ struct ObservationState {
   double o0 = 0.0;             // orientation of the set's first direction, gon
   bool fictitious_done = false;
   std::vector<double> robust_factors;  // later robust passes: the factors of "PFAKT"
+  long long robust_factor_bytes = 0;   // and that file's size
   ListingSection directions_section;
   ListingSection distances_section;
   ListingSection heights_section;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,14 @@ class ControlStream {
   // false at its end.
   bool NextLine();
 
+  // The listing line for such a line.
+  static std::string LineTooLongText(const std::filesystem::path& file, long line);
+  // Called for every line longer than kMaxLineBytes (with its file and line number); the line
+  // itself is passed over as a blank one.
+  void OnLineTooLong(std::function<void(const std::filesystem::path&, long)> report) {
+    line_too_long_ = std::move(report);
+  }
+
   // The file the current line came from and its line number, for messages.
   std::filesystem::path CurrentFile() const;
   long CurrentLineNumber() const;
@@ -121,6 +130,7 @@ class ControlStream {
     std::filesystem::path path;
   };
   bool ReadLineFromSources();
+  void ReportLineTooLong() const;
 
   std::vector<Source> sources_;
   std::string line_;
@@ -130,6 +140,7 @@ class ControlStream {
   bool have_line_ = false;
   bool same_line_ = false;
   bool main_ended_ = false;
+  std::function<void(const std::filesystem::path&, long)> line_too_long_;
 };
 
 }  // namespace lota

@@ -313,12 +313,18 @@ int FormatDefaultReal(double x, char* out);
 // letter, and a leading "." (".5", "-.5") is accepted.
 bool ParseResultNumber(std::string_view token, double& value);
 
+// A variance or cofactor of the results that should not be negative may be so by rounding: by
+// no more than this fraction of its scale (1/p for σv², the largest cofactor for Qxx).
+inline constexpr double kResultRounding = 1e-9;
+
+// The first number of OMEGA; a negative Ω is an error.
 bool ReadOmega(const std::filesystem::path& path, double& omega, std::string& error);
 // Exactly `count` lines of two numbers (QRESI.A, QRESIT.A).
 bool ReadResiduals(const std::filesystem::path& path, std::int64_t count,
                    std::vector<ResidualLine>& lines, std::string& error);
 // Exactly `count` lines of three numbers (QAUSGABE.A, QAUSGABD.A); a line with two numbers gets
-// 0 as the third.
+// 0 as the third. A cofactor (second number) below zero by rounding becomes 0; one further below
+// is an error.
 bool ReadUnknowns(const std::filesystem::path& path, std::int64_t count,
                   std::vector<UnknownLine>& lines, std::string& error);
 // RED or QLL for sessions of the given sizes (3n each): exactly Σ size² doubles, returned as one

@@ -13,6 +13,11 @@
 
 namespace lota {
 
+// The longest line a reader takes (in bytes, without the line end): far above any record of the
+// suite's formats, and a bound on the memory a damaged file (one without line ends, a device)
+// can take.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
 class TextReader {
  public:
   TextReader() = default;
@@ -28,7 +33,14 @@ class TextReader {
   void Close();
 
   // Reads the next line, decoded to UTF-8 and without its line end. False at the end.
+  // A line longer than kMaxLineBytes is passed over up to its line end and given as an empty line
+  // with LineTooLong() true; in a file that is not a regular file (a device, a pipe) such a line
+  // also ends the reading, since its end may never come.
   bool ReadLine(std::string& line);
+  // The same without decoding: the line's bytes (without CR LF or LF).
+  bool ReadRawLine(std::string& bytes);
+  // Whether the line last read was longer than kMaxLineBytes.
+  bool LineTooLong() const { return too_long_; }
   // Number of the line last read (1-based).
   long LineNumber() const { return line_number_; }
   const std::filesystem::path& Path() const { return path_; }
@@ -38,6 +50,9 @@ class TextReader {
   std::filesystem::path path_;
   long line_number_ = 0;
   std::string raw_;
+  bool too_long_ = false;
+  bool regular_ = true;
+  bool ended_ = false;
 };
 
 class TextWriter {

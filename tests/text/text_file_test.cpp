@@ -1,0 +1,59 @@
+#include "text/text_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace lota {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lota-text-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return dir_ / name;
+  }
+  // Every line with its number, "<too long>" for a line past the bound.
+  static std::vector<std::string> Lines(TextReader& r) {
+    std::vector<std::string> out;
+    std::string line;
+    while (r.ReadLine(line)) {
+      out.push_back(std::to_string(r.LineNumber()) + ":" + (r.LineTooLong() ? "<too long>" : line));
+    }
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(TextReaderTest, LinesPastTheBoundAreReportedAndPassedOver) {
+  const std::string at_bound(kMaxLineBytes, 'x');
+  TextReader r;
+  ASSERT_TRUE(r.Open(Write("a.txt", "a\r\n" + at_bound + "y\r\nb\n" + at_bound + "\r\nc\n" + at_bound + "z")));
+  EXPECT_EQ(Lines(r), (std::vector<std::string>{"1:a", "2:<too long>", "3:b", "4:" + at_bound, "5:c", "6:<too long>"}));
+}
+
+TEST_F(TextReaderTest, FilesWithoutLineEndsTakeNoMoreThanTheBound) {
+  // A sparse file of 64 MiB of zero bytes: one line, passed over.
+  const fs::path sparse = dir_ / "sparse";
+  std::ofstream(sparse).close();
+  ASSERT_EQ(::truncate(sparse.c_str(), 64 << 20), 0);
+  TextReader r;
+  ASSERT_TRUE(r.Open(sparse));
+  EXPECT_EQ(Lines(r), std::vector<std::string>{"1:<too long>"});
+  // A device never ends: its first line past the bound ends the reading.
+  ASSERT_TRUE(r.Open("/dev/zero"));
+  EXPECT_EQ(Lines(r), std::vector<std::string>{"1:<too long>"});
+}
+
+}  // namespace
+}  // namespace lota
