@@ -246,6 +246,29 @@ TEST(PointListing, GridCheckAgreesWithThePairwiseRule) {
   EXPECT_EQ(got, want);
 }
 
+// A heap of coincident points: the first pairs in table order are listed, the rest counted in one
+// line, so the listing and the work stay bounded however many pairs there are.
+TEST(PointListing, CoincidentPointsListABoundedNumberOfPairs) {
+  TestProject project;
+  std::vector<std::string> control = {"$NT 2 0 0 1 1 0", "$GW 0.05 0.003 0.01 0.1 0.03 0.05 10 80 0.1 3 0.3"};
+  constexpr int kPoints = 20000;
+  for (int i = 0; i < kPoints; ++i) {
+    const std::string number = std::to_string(100000 + i);
+    control.push_back("$NP " + number + std::string(15 - number.size(), ' ') + "0 1000 2000 0 0 0 0 0 0");
+  }
+  control.push_back("$ST 100000         100001         1.0 1 DI");
+  const auto r = ReadControl(project, control);
+  std::vector<std::string> warnings;
+  for (const auto& l : r.listing) {
+    if (l.rfind("Warnung: ", 0) == 0) warnings.push_back(l);
+  }
+  ASSERT_EQ(warnings.size(), 1001u);
+  EXPECT_EQ(warnings[0], "Warnung: Distanz 100000         - 100001         =    0.000 m");
+  EXPECT_EQ(warnings[999], "Warnung: Distanz 100000         - 101000         =    0.000 m");
+  // 20000 · 19999 / 2 pairs in all, 1000 of them listed.
+  EXPECT_EQ(warnings[1000], "Warnung: 199989000 weitere Punktpaare unter dem Mindestabstand nicht aufgeführt");
+}
+
 TEST(HeightLevels, LevelsAreStoredAndChecked) {
   TestProject project;
   std::vector<std::string> control = {
