@@ -269,6 +269,35 @@ TEST(PointListing, CoincidentPointsListABoundedNumberOfPairs) {
   EXPECT_EQ(warnings[1000], "Warnung: 199989000 weitere Punktpaare unter dem Mindestabstand nicht aufgeführt");
 }
 
+// Coordinates the projection cannot take (a zone number no meridian belongs to, a latitude at or
+// beyond a pole) are refused with a listing line and fail the run; the others are projected.
+TEST(PointListing, CoordinatesOutsideTheProjectionAreRefused) {
+  struct Case {
+    const char* network;
+    const char* values;  // level and coordinates of "$NP 7"
+    bool refused;
+  };
+  const Case cases[] = {
+      {"$NT 3 0 0 1 1 0", "0 3512345.6 5600000 0 0 0 0 0 0", false},
+      {"$NT 3 0 0 1 1 0", "0 1e308 5600000 0 0 0 0 0 0", true},
+      {"$NT 3 0 0 1 1 0", "0 -3512345.6 5600000 0 0 0 0 0 0", true},
+      {"$NT 3 0 0 1 1 0", "0 3512345.6 -1e300 0 0 0 0 0 0", true},
+      {"$NT 51 0 0 1 1 0", "0 1e308 5600000 0 0 0 0 0 0", true},
+      {"$NT 4 0 0 1 1 0", "0 50 0 0 10 0 0 0 0 0 0 0 0", false},
+      {"$NT 4 0 0 1 1 0", "0 95 0 0 10 0 0 0 0 0 0 0 0", true},
+      {"$NT 50 0 0 1 1 0", "0 1e300 0 0 10 0 0 0 0 0 0 0 0", true},
+      {"$NT 50 0 0 1 1 0", "0 50 0 0 1e300 0 0 0 0 0 0 0 0", true},
+  };
+  for (const Case& c : cases) {
+    TestProject project;
+    const auto r = ReadControl(project, {c.network, std::string("$NP 7              ") + c.values});
+    const bool listed = std::find(r.listing.begin(), r.listing.end(),
+                                  "FEHLER: Koordinaten außerhalb des Bereichs der Abbildung bei 7") != r.listing.end();
+    EXPECT_EQ(listed, c.refused) << c.network << " " << c.values;
+    EXPECT_EQ(r.ctx->error, c.refused) << c.network << " " << c.values;
+  }
+}
+
 TEST(HeightLevels, LevelsAreStoredAndChecked) {
   TestProject project;
   std::vector<std::string> control = {
