@@ -123,10 +123,18 @@ int RunLotasort(const std::vector<std::string>& args) {
       }
     }
   }
+  // A sorted file of an earlier run must not be read as this run's; one that cannot be removed is
+  // named in the hints.
   std::error_code ec;
-  fs::remove(dir / "LOTA.srt", ec);
-  const std::string text = "lotasort: " + hint;
-  WriteTextFileAtomically(dir / "LOTA.SRT", text + "\n");
+  const fs::path stale = dir / "LOTA.srt";
+  fs::remove(stale, ec);
+  std::string text = "lotasort: " + hint;
+  if (ec || fs::exists(fs::symlink_status(stale, ec))) {
+    text += "\nlotasort: Veraltete " + stale.string() + " kann nicht gelöscht werden!";
+  }
+  if (!WriteTextFileAtomically(dir / "LOTA.SRT", text + "\n")) {
+    text += "\nlotasort: Kann " + (dir / "LOTA.SRT").string() + " nicht schreiben! (" + std::strerror(errno) + ")";
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
 }

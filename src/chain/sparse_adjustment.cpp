@@ -182,8 +182,9 @@ cholmod_sparse* CholmodMatrix(const UpperTriangle& upper, int n, cholmod_common*
     return nullptr;
   }
   std::memcpy(a->p, upper.colptr.data(), upper.colptr.size() * sizeof(int));
-  std::memcpy(a->i, upper.rowind.data(), upper.rowind.size() * sizeof(int));
-  std::memcpy(a->x, upper.values.data(), upper.values.size() * sizeof(double));
+  // An empty vector may hold a null pointer, which memcpy must not get even for no bytes.
+  if (!upper.rowind.empty()) std::memcpy(a->i, upper.rowind.data(), upper.rowind.size() * sizeof(int));
+  if (!upper.values.empty()) std::memcpy(a->x, upper.values.data(), upper.values.size() * sizeof(double));
   return a;
 }
 
@@ -522,7 +523,7 @@ bool SparseNormalEquations::Solve(std::span<const double> rhs, int columns, std:
     error = "CHOLMOD: " + StatusText(common_->status);
     return false;
   }
-  std::memcpy(b->x, rhs.data(), static_cast<std::size_t>(n_) * columns * sizeof(double));
+  if (n_ > 0 && columns > 0) std::memcpy(b->x, rhs.data(), static_cast<std::size_t>(n_) * columns * sizeof(double));
   cholmod_dense* sol = cholmod_solve(CHOLMOD_A, factor_, b, common_);
   cholmod_free_dense(&b, common_);
   if (!sol || common_->status < CHOLMOD_OK) {

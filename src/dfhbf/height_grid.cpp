@@ -70,7 +70,9 @@ ReadStatus ReadHeightGrid(const std::filesystem::path& path, HeightGrid& grid) {
 }
 
 bool WriteHeightGrid(const std::filesystem::path& path, const HeightGrid& g) {
-  if (!WellFormed(g) || g.heights.size() != static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns)) {
+  // The surface heights are divided by 1 + m: a factor of -1 or less is no scale.
+  if (!WellFormed(g) || !(g.scale > -1.0) ||
+      g.heights.size() != static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns)) {
     return false;
   }
   std::string out(kMagic, sizeof kMagic);
@@ -79,8 +81,16 @@ bool WriteHeightGrid(const std::filesystem::path& path, const HeightGrid& g) {
   PutLittleEndian(out, static_cast<std::uint32_t>(g.columns), 4);
   PutLittleEndian(out, 0, 4);
   for (double d : {g.south, g.west, g.lat_spacing, g.lon_spacing, g.scale}) PutDouble(out, d);
-  for (double h : g.heights) PutDouble(out, h);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // The heights go out in blocks, not as one copy of the whole grid.
+  constexpr std::size_t kBlock = 1 << 16;
+  for (std::size_t k = 0; k < g.heights.size() && file; ++k) {
+    PutDouble(out, g.heights[k]);
+    if (out.size() >= kBlock) {
+      file.write(out.data(), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
+  }
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   file.close();
   return static_cast<bool>(file);

@@ -6,27 +6,67 @@
 // longitude, latitude spacing, longitude spacing (degrees), the height scale factor, and then
 // rows × columns surface heights above GRS 80 (m), row by row from south to north, each row from
 // west to east; "NaN" marks a node without data.
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
+//
+// The input is read as a stream of numbers of at most 64 characters each, so that a file that is
+// no grid (a device without end, a huge file without blanks) is refused after a few bytes, and
+// the heights are stored as they arrive: memory follows what the file holds, not what its header
+// claims.
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "dfhbf/height_grid.h"
 
 namespace {
 
-bool ReadNumber(std::istream& in, double& value) {
-  std::string token;
-  if (!(in >> token)) return false;
-  if (token == "NaN" || token == "nan" || token == "NAN") {
-    value = std::nan("");
-    return true;
+constexpr std::size_t kMaxToken = 64;
+constexpr double kMaxNodes = 1e8;  // 800 MB of heights
+
+enum class Token { kNumber, kEnd, kTooLong, kNotANumber };
+
+// The next blank-separated number of the file.
+class NumberStream {
+ public:
+  explicit NumberStream(std::FILE* f) : file_(f) {}
+
+  Token Next(double& value) {
+    int c;
+    do {
+      c = std::getc(file_);
+    } while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v');
+    if (c == EOF) return Token::kEnd;
+    token_.clear();
+    while (c != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') {
+      if (token_.size() == kMaxToken) return Token::kTooLong;
+      token_.push_back(static_cast<char>(c));
+      c = std::getc(file_);
+    }
+    if (token_ == "NaN" || token_ == "nan" || token_ == "NAN") {
+      value = std::nan("");
+      return Token::kNumber;
+    }
+    if (token_.find('\0') != std::string::npos) return Token::kNotANumber;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(token_.c_str(), &end);
+    if (end == token_.c_str() || *end != '\0' || !std::isfinite(value)) return Token::kNotANumber;
+    return Token::kNumber;
   }
-  std::istringstream s(token);
-  s.imbue(std::locale::classic());
-  return static_cast<bool>(s >> value) && s.eof();
+
+  const std::string& Text() const { return token_; }
+
+ private:
+  std::FILE* file_;
+  std::string token_;
+};
+
+int Fail(const char* file, const std::string& why) {
+  std::fprintf(stderr, "Fehler in %s: %s\n", file, why.c_str());
+  return 9;
 }
 
 }  // namespace
@@ -37,26 +77,49 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Aufruf: dfhbfdb <Textgitter> <Datenbank>\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
+  const char* name = argv[1];
+  std::FILE* in = std::fopen(name, "rb");
   if (!in) {
-    std::fprintf(stderr, "Kann %s nicht öffnen!\n", argv[1]);
+    std::fprintf(stderr, "Kann %s nicht öffnen!\n", name);
     return 9;
   }
+  NumberStream numbers(in);
+  int result = 0;
   lota::dfhbf::HeightGrid g;
+  auto read = [&](double& v) -> bool {
+    switch (numbers.Next(v)) {
+      case Token::kNumber: return true;
+      case Token::kEnd: result = Fail(name, "Gitter unvollständig."); return false;
+      case Token::kTooLong: result = Fail(name, "Zahl mit mehr als 64 Zeichen, keine Gitterdatei."); return false;
+      case Token::kNotANumber: result = Fail(name, "'" + numbers.Text() + "' ist keine Zahl."); return false;
+    }
+    return false;
+  };
+
   double rows = 0, columns = 0;
-  bool ok = ReadNumber(in, rows) && ReadNumber(in, columns) && ReadNumber(in, g.south) &&
-            ReadNumber(in, g.west) && ReadNumber(in, g.lat_spacing) && ReadNumber(in, g.lon_spacing) &&
-            ReadNumber(in, g.scale) && rows >= 2 && columns >= 2 && rows * columns <= 1e8;
-  if (ok) {
-    g.rows = static_cast<int>(rows);
-    g.columns = static_cast<int>(columns);
-    g.heights.resize(static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns));
-    for (double& h : g.heights) ok = ok && ReadNumber(in, h);
+  if (read(rows) && read(columns) && read(g.south) && read(g.west) && read(g.lat_spacing) &&
+      read(g.lon_spacing) && read(g.scale)) {
+    if (!(rows >= 2 && columns >= 2 && rows == std::trunc(rows) && columns == std::trunc(columns))) {
+      result = Fail(name, "Zeilen- und Spaltenzahl müssen ganze Zahlen ab 2 sein.");
+    } else if (!(rows * columns <= kMaxNodes)) {
+      result = Fail(name, "Mehr als 100000000 Gitterpunkte.");
+    } else if (!(g.lat_spacing > 0.0 && g.lon_spacing > 0.0)) {
+      result = Fail(name, "Gitterabstände müssen größer als 0 sein.");
+    } else if (!(g.scale > -1.0)) {
+      result = Fail(name, "Höhenmaßstabsfaktor m muss größer als -1 sein.");
+    } else {
+      g.rows = static_cast<int>(rows);
+      g.columns = static_cast<int>(columns);
+      const std::size_t nodes = static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns);
+      double h = 0;
+      while (g.heights.size() < nodes && read(h)) g.heights.push_back(h);
+      if (result == 0 && numbers.Next(h) != Token::kEnd) {
+        result = Fail(name, "Mehr Höhen als Zeilen × Spalten.");
+      }
+    }
   }
-  if (!ok) {
-    std::fprintf(stderr, "Fehler in %s: Gitter unvollständig oder nicht lesbar.\n", argv[1]);
-    return 9;
-  }
+  std::fclose(in);
+  if (result != 0) return result;
   if (!lota::dfhbf::WriteHeightGrid(argv[2], g)) {
     std::fprintf(stderr, "Kann %s nicht anlegen!\n", argv[2]);
     return 9;

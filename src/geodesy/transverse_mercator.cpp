@@ -1,6 +1,7 @@
 #include "geodesy/transverse_mercator.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "text/real48.h"
@@ -56,6 +57,18 @@ int ZoneOfCentralMeridian(Projection projection, int central_meridian_deg) {
 
 int CentralMeridianOfZone(Projection projection, int zone) {
   return projection == Projection::kUtm ? 6 * zone - 183 : 3 * zone;
+}
+
+bool GridCoordinatesInRange(Projection projection, double northing, double easting) {
+  if (!std::isfinite(northing) || !std::isfinite(easting)) return false;
+  if (std::fabs(northing) > 10000000.0 || easting < 0.0) return false;
+  const double zone = std::trunc(easting / 1000000.0);
+  return projection == Projection::kUtm ? zone >= 1.0 && zone <= kMaxUtmZone : zone <= kMaxGaussKruegerZone;
+}
+
+bool GeographicCoordinatesInRange(int central_meridian_deg, double latitude_deg, double longitude_deg) {
+  return std::isfinite(latitude_deg) && std::isfinite(longitude_deg) && std::fabs(latitude_deg) < 90.0 &&
+         std::fabs(longitude_deg - central_meridian_deg) < 90.0;
 }
 
 double MeridianArc(const Ellipsoid& ellipsoid, double latitude_rad) {
@@ -117,6 +130,11 @@ GeographicPoint GridToGeographic(Projection projection, double northing, double 
   const double ep8 = ep4 * ep4;
 
   const double zone = std::trunc(easting / 1000000.0);
+  if (!(std::fabs(zone) <= 1e6)) {
+    // No zone number a meridian can be computed from (callers refuse such coordinates first).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan, nan};
+  }
   const double y = easting - (1000000.0 * zone + 500000.0);
   const int l0 = CentralMeridianOfZone(projection, static_cast<int>(zone));
 

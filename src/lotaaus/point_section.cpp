@@ -361,10 +361,15 @@ void WriteClosePoints(Context& ctx, ListingSection& section) {
   const int t = ctx.params.network_type;
   if (t != kNetGrid && t != kNetMixedGrid && !IsGeographic(t) && t != kNetMixedEllipsoidal) return;
   const auto& pts = ctx.points.Points();
-  for (const ClosePair& c : ClosePointPairs(pts, ctx.params.min_point_distance)) {
+  const ClosePairs close = ClosePointPairs(pts, ctx.params.min_point_distance);
+  for (const ClosePair& c : close.listed) {
     if (ctx.listing.SheetLines() > LinesPerSheet(ctx)) NewPointSheet(ctx, section);
     ctx.listing.Line("Warnung: Distanz " + PadRight(pts[c.first].P, 14) + " - " + PadRight(pts[c.second].P, 14) +
                      " = " + PasStr(c.distance, 8, 3) + " m");
+  }
+  if (const std::string rest = FurtherClosePairsLine(close); !rest.empty()) {
+    if (ctx.listing.SheetLines() > LinesPerSheet(ctx)) NewPointSheet(ctx, section);
+    ctx.listing.Line(rest);
   }
 }
 

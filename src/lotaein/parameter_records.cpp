@@ -152,6 +152,10 @@ void ListDirectionFormula(RunContext& ctx, std::optional<int> number) {
     l.Line("Konstanten zur Berechnung des mittleren Richtungsfehlers");
     l.Line(std::string(55, '='));
   }
+  if (HasNegativeConstant(m)) {
+    ctx.Error("FEHLER: Negative Konstante bei MR(" + Str(n) + "), Formel nicht zulässig!");
+    return;
+  }
   l.Line("MR(" + Str(n) + ") = (" + Str(m.mr, 8, 4) + " +" + Str(m.mq, 6, 3) + " / S * Rho) * RM0");
 }
 
@@ -167,6 +171,10 @@ void ListHeightFormula(RunContext& ctx, std::optional<int> number) {
     l.Line();
     l.Line("Konstanten zur Berechnung des mittleren Höhenfehlers MH0");
     l.Line(std::string(59, '='));
+  }
+  if (HasNegativeConstant(m)) {
+    ctx.Error("FEHLER: Negative Konstante bei MH(" + Str(n) + "), Formel nicht zulässig!");
+    return;
   }
   std::string line = "MH(" + Str(n) + ") = ";
   if (m.type == 1) {

@@ -16,12 +16,24 @@ Projection ProjectionOf(const RunParams& p) {
   return p.projection == 1 ? Projection::kUtm : Projection::kGaussKrueger;
 }
 
-// The central meridian of the zone of a full easting.
+// The central meridian of the zone of a full easting; 0 for an easting outside the range of the
+// projection (such a point is refused when it is read).
 int MeridianOfEasting(const RunParams& params, double full_easting) {
-  const double zone = std::trunc(full_easting / 1e6);
-  if (params.projection == 0) return static_cast<int>(3 * zone);
-  if (params.projection == 1) return static_cast<int>(6 * zone - 183);
-  return 0;
+  if (params.projection != 0 && params.projection != 1) return 0;
+  if (!GridCoordinatesInRange(ProjectionOf(params), 0.0, full_easting)) return 0;
+  return CentralMeridianOfZone(ProjectionOf(params), static_cast<int>(std::trunc(full_easting / 1e6)));
+}
+
+// Coordinates the projection cannot take are refused: the run fails, and the point is not
+// projected (its computed coordinates stay 0).
+bool InRangeOfProjection(RunContext& ctx, const PunktTyp& p) {
+  const RunParams& params = ctx.params;
+  const bool in_range =
+      params.network_type == kNetGeographic || params.network_type == kNetMixedGeographic
+          ? GeographicCoordinatesInRange(params.central_meridian, p.Phi, p.Lam)
+          : GridCoordinatesInRange(ProjectionOf(params), p.X + params.x_offset, p.Y + params.y_offset);
+  if (!in_range) ctx.Error("FEHLER: Koordinaten außerhalb des Bereichs der Abbildung bei " + p.P);
+  return in_range;
 }
 
 // Undulation by geoid model for types 5 to 14 (`last_type` limits the models used).
@@ -110,14 +122,17 @@ void CompleteReadPoint(RunContext& ctx, int& code, PunktTyp& p, bool first_point
       break;
     }
     case kNetGeographic:
+      if (!InRangeOfProjection(ctx, p)) break;
       GridFromGeographic(params, p);
       break;
     case kNetMixedGeographic:
+      if (!InRangeOfProjection(ctx, p)) break;
       GridFromGeographic(params, p);
       ApplyModelUndulation(ctx, p, 14, true);
       break;
     case kNetMixedGrid:
     case kNetMixedEllipsoidal:
+      if (!InRangeOfProjection(ctx, p)) break;
       if (first_point) {
         params.central_meridian = MeridianOfEasting(params, p.Y + params.y_offset);
         ctx.listing.Line("Nullmeridian : " + std::to_string(params.central_meridian) + ". Längengrad.");

@@ -117,10 +117,15 @@ FestPunktTyp KindOf(int code) {
 
 void ListMinimumDistances(RunContext& ctx) {
   const auto& pts = ctx.points.Points();
-  for (const ClosePair& c : ClosePointPairs(pts, ctx.params.min_point_distance)) {
+  const ClosePairs close = ClosePointPairs(pts, ctx.params.min_point_distance);
+  for (const ClosePair& c : close.listed) {
     ctx.listing.BeginEntry(ctx.point_section);
     ctx.listing.LineWithoutMargin("Warnung: Distanz " + PadRight(pts[c.first].P, 14) + " - " +
                                   PadRight(pts[c.second].P, 14) + " = " + PasStr(c.distance, 8, 3) + " m");
+  }
+  if (const std::string rest = FurtherClosePairsLine(close); !rest.empty()) {
+    ctx.listing.BeginEntry(ctx.point_section);
+    ctx.listing.LineWithoutMargin(rest);
   }
 }
 

@@ -307,6 +307,10 @@ int WriteSolverInput(RunContext& ctx) {
   const UnknownNumbering u = NumberUnknowns(ctx);
   const int kind = DatumDefectKind(ctx);
   const bool free_network = ctx.params.free_network >= 1;
+  // A network without points or without observations has nothing to adjust: the run fails. The
+  // files are still written (empty), so that no file of an earlier run is taken for this one.
+  if (ctx.points.Empty()) ctx.Error("FEHLER: Netz ohne Punkte, keine Ausgleichung möglich!");
+  else if (ctx.rows.Rows() == 0) ctx.Error("FEHLER: Netz ohne Beobachtungen, keine Ausgleichung möglich!");
 
   // The files created empty at the start of the run are replaced as a whole.
   for (BinaryFile* b : {&ctx.files.xmatdat, &ctx.files.xmatbin, &ctx.files.ymatdat, &ctx.files.pmatdat,

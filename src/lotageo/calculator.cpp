@@ -80,8 +80,11 @@ EllipsoidalPosition FromGrid(const Options& o, double easting, double northing, 
   if (northing < 0.0 || northing >= 10000000.0) Fail("northing outside 0 to 10000000 m");
   if (easting < 0.0) Fail("negative easting");
   const double zone = std::trunc(easting / 1000000.0);
-  if (o.projection == Projection::kUtm && (zone < 1.0 || zone > 60.0)) {
+  if (o.projection == Projection::kUtm && (zone < 1.0 || zone > kMaxUtmZone)) {
     Fail("UTM easting without a zone number 1 to 60 in its millions");
+  }
+  if (o.projection != Projection::kUtm && !(zone <= kMaxGaussKruegerZone)) {
+    Fail("Gauss-Krueger easting without a zone number 0 to 120 in its millions");
   }
   const GeographicPoint g =
       GridToGeographic(o.projection, northing, easting, EllipsoidRecord(o.ellipsoid, 0.0));
@@ -129,29 +132,38 @@ void CheckFinite(std::initializer_list<double> values) {
   }
 }
 
+// A number right-aligned in its field; one that fills the field (only values far outside the
+// suite's area, such as the northing or the convergence at a pole) gets a blank in front, so
+// that it never runs into the field before it.
+std::string Field(double value, int width, int decimals) {
+  std::string text = PasStr(value, width, decimals);
+  if (text.empty() || text.front() != ' ') text.insert(0, 1, ' ');
+  return text;
+}
+
 std::string GridText(const Options& o, const EllipsoidalPosition& p) {
   const int meridian = OutputMeridian(o, p.longitude);
   const GridPoint g = GeographicToGrid(o.to_projection, meridian, p.latitude, p.longitude,
                                        EllipsoidRecord(o.to_ellipsoid, 0.0));
   CheckFinite({g.easting, g.northing, g.convergence_gon, g.scale, p.height});
-  return PasStr(g.easting, 14, 4) + PasStr(g.northing, 14, 4) + PasStr(p.height, 11, 4) +
-         PasStr(g.convergence_gon, 12, 7) + PasStr(g.scale, 13, 10);
+  return Field(g.easting, 14, 4) + Field(g.northing, 14, 4) + Field(p.height, 11, 4) +
+         Field(g.convergence_gon, 12, 7) + Field(g.scale, 13, 10);
 }
 
 std::string GeographicText(const EllipsoidalPosition& p) {
   CheckFinite({p.latitude, p.longitude, p.height});
-  return PasStr(p.latitude, 16, 10) + PasStr(p.longitude, 16, 10) + PasStr(p.height, 11, 4);
+  return Field(p.latitude, 16, 10) + Field(p.longitude, 16, 10) + Field(p.height, 11, 4);
 }
 
 std::string DmsText(const EllipsoidalPosition& p) {
   CheckFinite({p.latitude, p.longitude, p.height});
   return " " + DegreesMinutesSecondsText(p.latitude) + " " +
-         DegreesMinutesSecondsText(p.longitude) + PasStr(p.height, 11, 4);
+         DegreesMinutesSecondsText(p.longitude) + Field(p.height, 11, 4);
 }
 
 std::string CartesianText(const CartesianPoint& c) {
   CheckFinite({c.x, c.y, c.z});
-  return PasStr(c.x, 15, 4) + PasStr(c.y, 15, 4) + PasStr(c.z, 15, 4);
+  return Field(c.x, 15, 4) + Field(c.y, 15, 4) + Field(c.z, 15, 4);
 }
 
 // An azimuth in radians as gon from 0 to below 400 with 7 decimals.
@@ -159,7 +171,7 @@ std::string GonText(double radians) {
   double g = std::fmod(radians * 200.0 / std::numbers::pi, 400.0);
   if (g < 0.0) g += 400.0;
   if (std::round(g * 1e7) >= 400e7) g = 0.0;  // would print as 400.0000000
-  return PasStr(g, 13, 7);
+  return Field(g, 13, 7);
 }
 
 std::string Convert(const Options& o, const std::vector<std::string_view>& fields,
@@ -217,7 +229,7 @@ std::string Inverse(const Options& o, const std::vector<std::string_view>& field
   const InverseProblem r =
       EllipsoidalInverse(p1.latitude, p1.longitude, p2.latitude, p2.longitude, o.ellipsoid);
   CheckFinite({r.distance, r.azimuth1, r.azimuth2});
-  return PasStr(r.distance, 14, 4) + GonText(r.azimuth1) + GonText(r.azimuth2);
+  return Field(r.distance, 14, 4) + GonText(r.azimuth1) + GonText(r.azimuth2);
 }
 
 }  // namespace

@@ -157,6 +157,12 @@ std::optional<int> ParseHeightFormula(FieldReader& f, RunParams& p, int& seen) {
   return n;
 }
 
+bool HasNegativeConstant(const DirectionFormula& m) { return m.mr < 0.0 || m.mq < 0.0; }
+
+bool HasNegativeConstant(const HeightFormula& m) {
+  return m.a0 < 0.0 || m.a1 < 0.0 || m.a2 < 0.0 || m.a3 < 0.0 || m.a4 < 0.0;
+}
+
 void ParseVectorAccuracy(FieldReader& f, RunParams& p) {
   f.Real(p.mv_ax);
   f.Real(p.mv_bx);

@@ -233,43 +233,127 @@ bool WriteHeightLevelFile(const std::filesystem::path& path, const PointTable& t
   return true;
 }
 
-std::vector<ClosePair> ClosePointPairs(const std::vector<PunktTyp>& pts, double limit) {
-  std::vector<ClosePair> out;
-  if (!(limit > 0.0) || pts.size() < 2) return out;
-  // Pairs closer than the limit lie in the same or in neighbouring cells of that size.
-  const double cell = std::max(limit, 1e-3);
-  auto key = [](long long cy, long long cx) {
-    return (static_cast<unsigned long long>(cy) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(cx);
-  };
-  auto cell_of = [&](double v) { return static_cast<long long>(std::clamp(std::floor(v / cell), -4e18, 4e18)); };
-  std::unordered_multimap<unsigned long long, std::size_t> grid;
-  grid.reserve(pts.size());
-  std::vector<std::pair<long long, long long>> cells(pts.size());
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    cells[i] = {cell_of(pts[i].Y), cell_of(pts[i].X)};
-    grid.emplace(key(cells[i].first, cells[i].second), i);
+namespace {
+
+struct CellHash {
+  std::size_t operator()(const std::pair<long long, long long>& c) const {
+    return static_cast<std::size_t>((static_cast<unsigned long long>(c.first) * 0x9E3779B97F4A7C15ULL) ^
+                                    static_cast<unsigned long long>(c.second));
   }
-  std::vector<std::size_t> near;
+};
+using CellGrid = std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, CellHash>;
+
+// Cells of the size of the limit: pairs closer than the limit lie in the same or in neighbouring
+// cells. A coordinate that is not finite is never close to anything; it gets cell 0.
+struct Cells {
+  double size;
+  std::pair<long long, long long> Of(double y, double x) const { return {One(y), One(x)}; }
+  long long One(double v) const {
+    const double c = std::floor(v / size);
+    return std::isfinite(c) ? static_cast<long long>(std::clamp(c, -4e18, 4e18)) : 0;
+  }
+};
+
+}  // namespace
+
+ClosePairs ClosePointPairs(const std::vector<PunktTyp>& pts, double limit, std::size_t max_listed) {
+  ClosePairs out;
+  if (!(limit > 0.0) || pts.size() < 2) return out;
+  const Cells cells{std::max(limit, 1e-3)};
+  // Comparisons of points that are not close are bounded per phase, so that a crowd of distinct
+  // positions within the limit costs time in the order of the points, not of their pairs.
+  const unsigned long long budget = 32ULL * pts.size() + (1ULL << 20);
+
+  // The first pairs in table order. Each cell keeps its points in ascending table order, so the
+  // later partners of point i in a cell follow the first index above i.
+  CellGrid grid;
+  grid.reserve(pts.size());
+  std::vector<std::pair<long long, long long>> cell_of(pts.size());
   for (std::size_t i = 0; i < pts.size(); ++i) {
+    cell_of[i] = cells.Of(pts[i].Y, pts[i].X);
+    grid[cell_of[i]].push_back(i);
+  }
+  unsigned long long work = 0;
+  std::vector<ClosePair> near;
+  for (std::size_t i = 0; i < pts.size() && out.listed.size() < max_listed && work <= budget; ++i) {
+    const std::size_t need = max_listed - out.listed.size();
     near.clear();
-    for (long long dy = -1; dy <= 1; ++dy) {
-      for (long long dx = -1; dx <= 1; ++dx) {
-        const long long cy = cells[i].first + dy;
-        const long long cx = cells[i].second + dx;
-        auto range = grid.equal_range(key(cy, cx));
-        for (auto it = range.first; it != range.second; ++it) {
-          const std::size_t j = it->second;
-          if (j > i && cells[j].first == cy && cells[j].second == cx) near.push_back(j);
+    for (long long dy = -1; dy <= 1 && work <= budget; ++dy) {
+      for (long long dx = -1; dx <= 1 && work <= budget; ++dx) {
+        const auto cell = grid.find({cell_of[i].first + dy, cell_of[i].second + dx});
+        if (cell == grid.end()) continue;
+        const auto& members = cell->second;
+        std::size_t found = 0;
+        for (auto it = std::upper_bound(members.begin(), members.end(), i); it != members.end() && found < need;
+             ++it) {
+          const std::size_t j = *it;
+          const double d = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
+          if (d < limit) {
+            near.push_back({i, j, d});
+            ++found;
+          } else if (++work > budget) {
+            break;
+          }
         }
       }
     }
-    std::sort(near.begin(), near.end());
-    for (std::size_t j : near) {
-      const double d = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
-      if (d < limit) out.push_back({i, j, d});
+    if (work > budget) break;  // the partners of i are incomplete; the count below covers them
+    std::sort(near.begin(), near.end(), [](const ClosePair& a, const ClosePair& b) { return a.second < b.second; });
+    if (near.size() > need) near.resize(need);
+    out.listed.insert(out.listed.end(), near.begin(), near.end());
+  }
+
+  // The count of all close pairs, over distinct positions with the number of points at each.
+  struct Position {
+    double y, x;
+    unsigned long long points;
+  };
+  struct PositionHash {
+    std::size_t operator()(const std::pair<double, double>& p) const {
+      return std::hash<double>{}(p.first) * 31 + std::hash<double>{}(p.second);
+    }
+  };
+  std::unordered_map<std::pair<double, double>, std::size_t, PositionHash> position_index;
+  std::vector<Position> positions;
+  for (const PunktTyp& p : pts) {
+    if (!std::isfinite(p.Y) || !std::isfinite(p.X)) continue;
+    const std::pair<double, double> at{p.Y + 0.0, p.X + 0.0};  // -0 and +0 are one position
+    const auto [it, inserted] = position_index.try_emplace(at, positions.size());
+    if (inserted) positions.push_back({at.first, at.second, 0});
+    ++positions[it->second].points;
+  }
+  unsigned long long total = 0;
+  for (const Position& p : positions) total += p.points * (p.points - 1) / 2;
+  CellGrid position_grid;
+  position_grid.reserve(positions.size());
+  for (std::size_t a = 0; a < positions.size(); ++a) position_grid[cells.Of(positions[a].y, positions[a].x)].push_back(a);
+  work = 0;
+  for (std::size_t a = 0; a < positions.size() && !out.further_at_least; ++a) {
+    const auto home = cells.Of(positions[a].y, positions[a].x);
+    for (long long dy = -1; dy <= 1 && !out.further_at_least; ++dy) {
+      for (long long dx = -1; dx <= 1 && !out.further_at_least; ++dx) {
+        const auto cell = position_grid.find({home.first + dy, home.second + dx});
+        if (cell == position_grid.end()) continue;
+        const auto& members = cell->second;
+        for (auto it = std::upper_bound(members.begin(), members.end(), a); it != members.end(); ++it) {
+          if (++work > budget) {
+            out.further_at_least = true;
+            break;
+          }
+          const Position& b = positions[*it];
+          if (std::hypot(b.y - positions[a].y, b.x - positions[a].x) < limit) total += positions[a].points * b.points;
+        }
+      }
     }
   }
+  out.further = total > out.listed.size() ? total - out.listed.size() : 0;
   return out;
+}
+
+std::string FurtherClosePairsLine(const ClosePairs& pairs) {
+  if (pairs.further == 0 && !pairs.further_at_least) return {};
+  return std::string("Warnung: ") + (pairs.further_at_least ? "mindestens " : "") + std::to_string(pairs.further) +
+         " weitere Punktpaare unter dem Mindestabstand nicht aufgeführt";
 }
 
 }  // namespace lota

@@ -96,5 +96,20 @@ TEST(Lotasort, LinesPastTheBoundFailTheRun) {
   }
 }
 
+// A sorted file of an earlier run that cannot be removed (here a directory with content) stays;
+// the hints say so, so that it is not taken for this run's sorted file.
+TEST(Lotasort, FailureNamesAStaleSortedFileItCannotRemove) {
+  TempDir t;
+  std::filesystem::create_directory(t.dir() / "LOTA.srt");
+  t.Write("LOTA.srt/inhalt", "x");
+  EXPECT_EQ(RunLotasort({(t.dir() / "LOTA.ein").string()}), 1);
+  const std::string hint = t.Read("LOTA.SRT");
+  EXPECT_EQ(hint.find("lotasort: Kann "), 0u) << hint;
+  EXPECT_NE(hint.find("\r\nlotasort: Veraltete " + (t.dir() / "LOTA.srt").string() +
+                      " kann nicht gel\xF6scht werden!\r\n"),
+            std::string::npos)
+      << hint;
+}
+
 }  // namespace
 }  // namespace lota::chain

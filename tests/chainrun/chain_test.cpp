@@ -193,6 +193,9 @@ TEST_F(Chain, AFailingStepStopsTheChainWithItsMessageAndLeavesEveryFile) {
   const FailureCase cases[] = {
       {"lotasort", {"lotasort\texit=1"}, {"lotasort"}, Step::kSort, 1,
        "Fehler 0 in Modul LOTASORT, Fehlerhinweise in LOTA.SRT beachten.", "LOTA.SRT", false},
+      // A sorted file left behind is no hint file, though its name differs only in case.
+      {"lotasort leaving LOTA.srt", {"lotasort\ttouch=LOTA.srt\texit=1"}, {"lotasort"}, Step::kSort, 1,
+       "Fehler 0 in Modul LOTASORT, Fehlerhinweise in LOTA.SRT beachten.", "LOTA.SRT", false},
       {"lotaein", {"lotaein\ttouch=KENNDAT\texit=9"}, {"lotasort", "lotaein"}, Step::kPreprocess, 9,
        "Fehler 0 in Modul LOTAEIN ExitCode: 9. Fehlerhinweise in LOTA.VDA beachten.", "LOTA.VDA", false},
       {"lotamain", {ein, "lotamain\ttext=LOTAMAIN.LST\texit=3"}, {"lotasort", "lotaein", "lotamain"}, Step::kSolve, 3,

@@ -239,6 +239,21 @@ TEST_F(Lotageo, BadLinesAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(errors[4], "lotageo: (standard input):8: '50,5' is not a number");
 }
 
+// Values that fill their field (at a pole) keep a blank before them; an easting whose millions
+// name no zone is refused before it is projected.
+TEST_F(Lotageo, FieldsStaySeparatedAndEastingsOutsideTheZonesAreRefused) {
+  const Outcome south = RunLotageo({}, "-90 10\n");
+  EXPECT_EQ(south.exit_code, 0) << south.err;
+  EXPECT_EQ(south.out, "  3500000.0000 -10000855.7645     0.0000  -1.1111111 1.0000000000\n");
+  const Outcome r = RunLotageo({"-f", "grid", "-t", "geo"}, "1e308 5000000\n121500000 5000000\n120500000 5000000\n");
+  EXPECT_EQ(r.exit_code, 1);
+  const auto errors = Lines(r.err);
+  ASSERT_EQ(errors.size(), 2u) << r.err;
+  EXPECT_EQ(errors[0], "lotageo: (standard input):1: Gauss-Krueger easting without a zone number 0 to 120 in its millions");
+  EXPECT_EQ(errors[1], "lotageo: (standard input):2: Gauss-Krueger easting without a zone number 0 to 120 in its millions");
+  EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+}
+
 TEST_F(Lotageo, ReadsFilesInTurnAndGoesOnAfterAMissingOne) {
   Write("a.txt", "50 10\n");
   Write("b.txt", "P1 50 10\n51 11\n");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +126,54 @@ TEST(HeightSurfaceLibrary, DatabaseToolWritesWhatTheLibraryReads) {
   ASSERT_TRUE(lib.Load(kLibraryDir));
   ASSERT_EQ(lib.Init(Utf8ToUtf16(dir.Path("tool.hbf").string())), 0);
   EXPECT_NEAR(*lib.SurfaceHeight(50.1, 8.2), Heights()[6], 1e-6);
+}
+
+// Faulty grids are refused, each with its own message, before anything is written; input that is
+// no grid at all (a device without end, a huge sparse file) is refused after its first bytes.
+TEST(HeightSurfaceLibrary, DatabaseToolRefusesFaultyGrids) {
+  TestProject dir;
+  auto heights = [](int n) {
+    std::string t;
+    for (int k = 0; k < n; ++k) t += " 45.5";
+    return t;
+  };
+  struct Case {
+    std::string input;  // the text grid, or a path to read as the grid
+    const char* message;
+  };
+  const fs::path sparse = dir.Path("sparse.txt");
+  WriteFile(sparse, "");
+  fs::resize_file(sparse, std::uintmax_t{1} << 32);
+  const Case cases[] = {
+      {"2.5 2.5 50.0 8.0 0.1 0.1 0" + heights(4), "Zeilen- und Spaltenzahl müssen ganze Zahlen ab 2 sein."},
+      {"1 4 50.0 8.0 0.1 0.1 0" + heights(4), "Zeilen- und Spaltenzahl müssen ganze Zahlen ab 2 sein."},
+      {"2 2 50.0 8.0 0 0.1 0" + heights(4), "Gitterabstände müssen größer als 0 sein."},
+      {"2 2 50.0 8.0 0.1 -0.1 0" + heights(4), "Gitterabstände müssen größer als 0 sein."},
+      {"2 2 50.0 8.0 0.1 0.1 -1" + heights(4), "Höhenmaßstabsfaktor m muss größer als -1 sein."},
+      {"2 2 50.0 8.0 0.1 0.1 NaN" + heights(4), "Höhenmaßstabsfaktor m muss größer als -1 sein."},
+      {"2 5e7 50.0 8.0 0.1 0.1 0" + heights(4), "Gitter unvollständig."},
+      {"2 6e7 50.0 8.0 0.1 0.1 0" + heights(4), "Mehr als 100000000 Gitterpunkte."},
+      {"2 2 50.0 8.0 0.1 0.1 0" + heights(5), "Mehr Höhen als Zeilen × Spalten."},
+      {"2 2 50.0 8.0 0.1 0.1 0 45.5 x 1 2", "'x' ist keine Zahl."},
+      {"2 2 50,0 8.0 0.1 0.1 0" + heights(4), "'50,0' ist keine Zahl."},
+      {"/dev/zero", "Zahl mit mehr als 64 Zeichen, keine Gitterdatei."},
+      {sparse.string(), "Zahl mit mehr als 64 Zeichen, keine Gitterdatei."},
+  };
+  for (const Case& c : cases) {
+    fs::path grid = c.input;
+    if (c.input.front() != '/') {
+      grid = dir.Path("grid.txt");
+      WriteFile(grid, c.input + "\n");
+    }
+    fs::remove(dir.Path("tool.hbf"));
+    const std::string cmd = std::string("'") + DFHBFDB_EXE + "' '" + grid.string() + "' '" +
+                            dir.Path("tool.hbf").string() + "' 2> '" + dir.Path("err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << c.input.substr(0, 40);
+    EXPECT_EQ(dir.ReadBytes("err.txt"), "Fehler in " + grid.string() + ": " + c.message + "\n")
+        << c.input.substr(0, 40);
+    EXPECT_FALSE(fs::exists(dir.Path("tool.hbf"))) << c.input.substr(0, 40);
+  }
 }
 
 TEST(Utf8ToUtf16, EncodesEveryPlane) {

@@ -258,6 +258,38 @@ TEST(Formulas, ATenthFormulaIsReportedAndIgnored) {
   EXPECT_EQ(count("Konstanten zur Berechnung des mittleren Richtungsfehlers"), 1);
 }
 
+// The constants of "$MR" and "$MH" are standard deviations and their rates: a negative one
+// refuses the formula with a listing line and fails the run; the formula keeps its number.
+TEST(Formulas, NegativeConstantsAreRefused) {
+  TestProject project;
+  const auto r = ReadControl(project, {
+      "$MR -0.0003 0.002",
+      "$MR 0.0003 0.002",
+      "$MR 0.0003 -0.002",
+      "$MH 1 0.001 0.002 0.00001 0.001 -0.5",
+      "$MH 2 0.001 -0.0005 0.0 0.001 0.0",
+      "$MH 2 0.001 0.0005 0.0 0.001 0.0",
+  });
+  std::vector<std::string> formulas;
+  for (const auto& l : r.listing) {
+    if (l.rfind("MR(", 0) == 0 || l.rfind("MH(", 0) == 0 || l.find("Negative") != std::string::npos) {
+      formulas.push_back(l);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "FEHLER: Negative Konstante bei MR(1), Formel nicht zulässig!",
+      "MR(2) = (  0.0003 + 0.002 / S * Rho) * RM0",
+      "FEHLER: Negative Konstante bei MR(3), Formel nicht zulässig!",
+      "FEHLER: Negative Konstante bei MH(1), Formel nicht zulässig!",
+      "FEHLER: Negative Konstante bei MH(2), Formel nicht zulässig!",
+      "MH(3) =  0.001(m) + 0.000500 *S(m) + 0.000000 *Sqr(S) (m) + 0.001000 * Sqrt(S) (m)",
+  };
+  EXPECT_EQ(formulas, expected);
+  EXPECT_TRUE(r.ctx->error);
+  EXPECT_EQ(r.ctx->params.direction_formula_count, 3);
+  EXPECT_EQ(r.ctx->params.height_formula_count, 3);
+}
+
 TEST(Groups, InvalidGroupsAreReported) {
   TestProject project;
   const auto r = ReadControl(project, {"$V0 10 1.5", "$G0 -1 1.5", "$SG 12", "$WG 10", "$SG 4"});

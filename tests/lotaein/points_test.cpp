@@ -246,6 +246,58 @@ TEST(PointListing, GridCheckAgreesWithThePairwiseRule) {
   EXPECT_EQ(got, want);
 }
 
+// A heap of coincident points: the first pairs in table order are listed, the rest counted in one
+// line, so the listing and the work stay bounded however many pairs there are.
+TEST(PointListing, CoincidentPointsListABoundedNumberOfPairs) {
+  TestProject project;
+  std::vector<std::string> control = {"$NT 2 0 0 1 1 0", "$GW 0.05 0.003 0.01 0.1 0.03 0.05 10 80 0.1 3 0.3"};
+  constexpr int kPoints = 20000;
+  for (int i = 0; i < kPoints; ++i) {
+    const std::string number = std::to_string(100000 + i);
+    control.push_back("$NP " + number + std::string(15 - number.size(), ' ') + "0 1000 2000 0 0 0 0 0 0");
+  }
+  control.push_back("$ST 100000         100001         1.0 1 DI");
+  const auto r = ReadControl(project, control);
+  std::vector<std::string> warnings;
+  for (const auto& l : r.listing) {
+    if (l.rfind("Warnung: ", 0) == 0) warnings.push_back(l);
+  }
+  ASSERT_EQ(warnings.size(), 1001u);
+  EXPECT_EQ(warnings[0], "Warnung: Distanz 100000         - 100001         =    0.000 m");
+  EXPECT_EQ(warnings[999], "Warnung: Distanz 100000         - 101000         =    0.000 m");
+  // 20000 · 19999 / 2 pairs in all, 1000 of them listed.
+  EXPECT_EQ(warnings[1000], "Warnung: 199989000 weitere Punktpaare unter dem Mindestabstand nicht aufgeführt");
+}
+
+// Coordinates the projection cannot take (a zone number no meridian belongs to, a latitude at or
+// beyond a pole) are refused with a listing line and fail the run; the others are projected.
+TEST(PointListing, CoordinatesOutsideTheProjectionAreRefused) {
+  struct Case {
+    const char* network;
+    const char* values;  // level and coordinates of "$NP 7"
+    bool refused;
+  };
+  const Case cases[] = {
+      {"$NT 3 0 0 1 1 0", "0 3512345.6 5600000 0 0 0 0 0 0", false},
+      {"$NT 3 0 0 1 1 0", "0 1e308 5600000 0 0 0 0 0 0", true},
+      {"$NT 3 0 0 1 1 0", "0 -3512345.6 5600000 0 0 0 0 0 0", true},
+      {"$NT 3 0 0 1 1 0", "0 3512345.6 -1e300 0 0 0 0 0 0", true},
+      {"$NT 51 0 0 1 1 0", "0 1e308 5600000 0 0 0 0 0 0", true},
+      {"$NT 4 0 0 1 1 0", "0 50 0 0 10 0 0 0 0 0 0 0 0", false},
+      {"$NT 4 0 0 1 1 0", "0 95 0 0 10 0 0 0 0 0 0 0 0", true},
+      {"$NT 50 0 0 1 1 0", "0 1e300 0 0 10 0 0 0 0 0 0 0 0", true},
+      {"$NT 50 0 0 1 1 0", "0 50 0 0 1e300 0 0 0 0 0 0 0 0", true},
+  };
+  for (const Case& c : cases) {
+    TestProject project;
+    const auto r = ReadControl(project, {c.network, std::string("$NP 7              ") + c.values});
+    const bool listed = std::find(r.listing.begin(), r.listing.end(),
+                                  "FEHLER: Koordinaten außerhalb des Bereichs der Abbildung bei 7") != r.listing.end();
+    EXPECT_EQ(listed, c.refused) << c.network << " " << c.values;
+    EXPECT_EQ(r.ctx->error, c.refused) << c.network << " " << c.values;
+  }
+}
+
 TEST(HeightLevels, LevelsAreStoredAndChecked) {
   TestProject project;
   std::vector<std::string> control = {

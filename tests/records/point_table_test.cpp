@@ -1,5 +1,7 @@
 #include "records/point_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -145,6 +147,67 @@ TEST(HeightLevels, RecordLayout) {
   EXPECT_EQ(back.count, 2);
   EXPECT_EQ(back.level[1], -2);
   EXPECT_EQ(back.height[1], -2.5);
+}
+
+std::vector<PunktTyp> PointsAt(const std::vector<std::pair<double, double>>& yx) {
+  std::vector<PunktTyp> pts(yx.size());
+  for (std::size_t i = 0; i < yx.size(); ++i) {
+    pts[i].Y = yx[i].first;
+    pts[i].X = yx[i].second;
+  }
+  return pts;
+}
+
+// Groups of coincident points, near neighbours and far points: the listed pairs are the first in
+// table order and listed plus further is the number of close pairs counted pair by pair.
+TEST(ClosePointPairs, ListedThenCountedLikeThePairwiseRule) {
+  std::vector<std::pair<double, double>> yx;
+  for (int i = 0; i < 400; ++i) {
+    switch (i % 5) {
+      case 0: yx.push_back({100.0, 200.0}); break;               // one heap
+      case 1: yx.push_back({100.2, 200.0}); break;               // a second heap beside it
+      case 2: yx.push_back({-0.0, 0.0}); break;                  // -0 and +0 are one position
+      case 3: yx.push_back({0.0, -0.0}); break;
+      default: yx.push_back({1000.0 + i * 0.25, 5000.0}); break;  // a row, neighbours 1.25 m apart
+    }
+  }
+  yx.push_back({1000.0 + 4 * 0.25 + 0.1, 5000.0});  // close to one point of the row
+  const auto pts = PointsAt(yx);
+  std::vector<ClosePair> all;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    for (std::size_t j = i + 1; j < pts.size(); ++j) {
+      const double d = std::hypot(pts[j].Y - pts[i].Y, pts[j].X - pts[i].X);
+      if (d < 0.3) all.push_back({i, j, d});
+    }
+  }
+  for (const std::size_t bound : {std::size_t{0}, std::size_t{7}, std::size_t{1000}, all.size(), all.size() + 5}) {
+    const ClosePairs got = ClosePointPairs(pts, 0.3, bound);
+    const std::size_t listed = std::min(bound, all.size());
+    ASSERT_EQ(got.listed.size(), listed) << bound;
+    for (std::size_t k = 0; k < listed; ++k) {
+      EXPECT_EQ(got.listed[k].first, all[k].first) << bound << " " << k;
+      EXPECT_EQ(got.listed[k].second, all[k].second) << bound << " " << k;
+    }
+    EXPECT_FALSE(got.further_at_least);
+    EXPECT_EQ(got.further, all.size() - listed) << bound;
+    EXPECT_EQ(FurtherClosePairsLine(got).empty(), listed == all.size()) << bound;
+  }
+}
+
+// Distinct positions crowded within the limit have a number of close pairs quadratic in the
+// points; the count stops at a bound of work and says so.
+TEST(ClosePointPairs, CrowdOfDistinctPositionsGivesALowerBound) {
+  std::vector<std::pair<double, double>> yx;
+  constexpr int kPoints = 3000;
+  for (int i = 0; i < kPoints; ++i) yx.push_back({1000.0 + i * 1e-5, 2000.0});
+  const ClosePairs got = ClosePointPairs(PointsAt(yx), 0.3);
+  EXPECT_EQ(got.listed.size(), kMaxListedClosePairs);
+  EXPECT_TRUE(got.further_at_least);
+  EXPECT_GT(got.further, 0u);
+  EXPECT_LE(got.further, 1ULL * kPoints * (kPoints - 1) / 2 - kMaxListedClosePairs);
+  EXPECT_EQ(FurtherClosePairsLine(got),
+            "Warnung: mindestens " + std::to_string(got.further) +
+                " weitere Punktpaare unter dem Mindestabstand nicht aufgeführt");
 }
 
 }  // namespace

@@ -130,7 +130,10 @@ class ChainRun {
     result_.start_error = run.result.start_error;
     result_.exit_code = run.result.Started() ? run.result.exit_code : last_exit_code_;
     result_.message = FailureMessage(step, result_.start_error, result_.exit_code);
-    result_.listing = ResolveName(project_, std::string(ListingName(step)));
+    // lotasort writes its hints under exactly that name; "LOTA.srt", the sorted file, differs only
+    // in case and must not be found in its place.
+    result_.listing = step == Step::kSort ? project_ / ListingName(step)
+                                          : ResolveName(project_, std::string(ListingName(step)));
     result_.show_listing_first = step == Step::kSolve || step == Step::kDatum;
     return false;
   }

@@ -47,6 +47,22 @@ int ZoneOfCentralMeridian(Projection projection, int central_meridian_deg);
 // Central meridian (degrees) of a zone number: 3 z for Gauss-Krüger, 6 z − 183 for UTM.
 int CentralMeridianOfZone(Projection projection, int zone);
 
+// The zone numbers a full easting may carry in its millions: Gauss-Krüger 0 to 120 (central
+// meridians 0° to 360°), UTM 1 to 60.
+inline constexpr int kMaxGaussKruegerZone = 120;
+inline constexpr int kMaxUtmZone = 60;
+
+// Whether full grid coordinates lie in the range of the projection: both finite, the easting 0
+// or more with a zone number of the projection in its millions, the northing within
+// ±10 000 000 m (the meridian arc from the equator to a pole is some 10 000 km). Coordinates
+// outside it are refused by the programs before they are projected.
+bool GridCoordinatesInRange(Projection projection, double northing, double easting);
+
+// Whether a geographic position can be projected with the central meridian L0 (whole degrees):
+// both finite, |B| < 90° and |L − L0| < 90° (the transverse Mercator projection maps the
+// hemisphere around the central meridian; its edge goes to infinity).
+bool GeographicCoordinatesInRange(int central_meridian_deg, double latitude_deg, double longitude_deg);
+
 // Meridian arc length (m) from the equator to the latitude B (radians, |B| ≤ π/2) on the
 // ellipsoid with semi-major axis a and flattening f of `ellipsoid` (its N and M are not used):
 //

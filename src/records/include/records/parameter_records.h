@@ -49,6 +49,10 @@ LimitsFindings ParseLimits(FieldReader& f, RunParams& p);
 std::optional<int> ParseDistanceFormula(FieldReader& f, RunParams& p, int& seen);
 std::optional<int> ParseDirectionFormula(FieldReader& f, RunParams& p, int& seen);
 std::optional<int> ParseHeightFormula(FieldReader& f, RunParams& p, int& seen);
+// Whether a direction or height formula has a negative constant. Its terms are standard
+// deviations and their rates; the preprocessor refuses such a formula.
+bool HasNegativeConstant(const DirectionFormula& m);
+bool HasNegativeConstant(const HeightFormula& m);
 
 // "$MV" six values; "$MA", "$MN" three values each.
 void ParseVectorAccuracy(FieldReader& f, RunParams& p);

@@ -121,11 +121,29 @@ class PointTable {
 // The pairs (i, j), i < j, of points whose grid distance sqrt(dY² + dX²) is below `limit`, in the
 // order of the pairs of the table (i, then j); found through a grid of cells so that only
 // neighbours are compared. Nothing for a limit of 0 or less.
+//
+// At most `max_listed` pairs are returned; the close pairs beyond them are only counted
+// (`further`). Points at exactly the same position are counted per group (k points give
+// k (k - 1) / 2 pairs), so a heap of coincident points costs time linear in the points. Distinct
+// positions crowded closer than the limit are compared pair by pair up to a work bound in the
+// order of the number of points; when that bound is reached the count stops and is a lower bound
+// (`further_at_least`).
 struct ClosePair {
   std::size_t first, second;
   double distance;
 };
-std::vector<ClosePair> ClosePointPairs(const std::vector<PunktTyp>& points, double limit);
+struct ClosePairs {
+  std::vector<ClosePair> listed;
+  unsigned long long further = 0;
+  bool further_at_least = false;
+};
+inline constexpr std::size_t kMaxListedClosePairs = 1000;
+ClosePairs ClosePointPairs(const std::vector<PunktTyp>& points, double limit,
+                           std::size_t max_listed = kMaxListedClosePairs);
+// The listing line that follows the listed pairs when more pairs are close: "Warnung: <n> weitere
+// Punktpaare unter dem Mindestabstand nicht aufgeführt" ("mindestens <n>" for a lower bound);
+// empty when every close pair was listed.
+std::string FurtherClosePairsLine(const ClosePairs& pairs);
 
 // The sort key of a point number: numeric parts compare by value ("12/3" and "12.3" as 12.300,
 // "12" as 12.000), letters in front and at the end keep their place, a 'T' in the fifth place

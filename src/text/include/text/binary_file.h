@@ -32,7 +32,8 @@ class BinaryFile {
 
   bool Write(const void* data, std::size_t size) {
     if (!file_) return false;
-    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    // Nothing to write: an empty vector may hand over a null pointer, which fwrite must not get.
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
     return !failed_;
   }
   // Reads exactly `size` bytes; false at the end or on error.
