@@ -308,9 +308,12 @@ int WriteSolverInput(RunContext& ctx) {
   const int kind = DatumDefectKind(ctx);
   const bool free_network = ctx.params.free_network >= 1;
   // A network without points or without observations has nothing to adjust: the run fails. The
-  // files are still written (empty), so that no file of an earlier run is taken for this one.
-  if (ctx.points.Empty()) ctx.Error("FEHLER: Netz ohne Punkte, keine Ausgleichung möglich!");
-  else if (ctx.rows.Rows() == 0) ctx.Error("FEHLER: Netz ohne Beobachtungen, keine Ausgleichung möglich!");
+  // files are still written (empty), so that no file of an earlier run is taken for this one. A
+  // run that was already stopped has said why.
+  if (!ctx.stop) {
+    if (ctx.points.Empty()) ctx.Error("FEHLER: Netz ohne Punkte, keine Ausgleichung möglich!");
+    else if (ctx.rows.Rows() == 0) ctx.Error("FEHLER: Netz ohne Beobachtungen, keine Ausgleichung möglich!");
+  }
 
   // The files created empty at the start of the run are replaced as a whole.
   for (BinaryFile* b : {&ctx.files.xmatdat, &ctx.files.xmatbin, &ctx.files.ymatdat, &ctx.files.pmatdat,
