@@ -96,13 +96,7 @@ bool FileCommitSet::StageText(const fs::path& target, const std::string& utf8_li
   const fs::path path = Stage(target, rank);
   TextWriter w;
   if (!w.Create(path)) return false;
-  std::size_t start = 0;
-  while (start < utf8_lines_lf.size()) {
-    std::size_t end = utf8_lines_lf.find('\n', start);
-    if (end == std::string::npos) end = utf8_lines_lf.size();
-    w.WriteLine(std::string_view(utf8_lines_lf).substr(start, end - start));
-    start = end + 1;
-  }
+  WriteTextLines(w, utf8_lines_lf);
   if (!w.Close()) {
     if (errno == 0) errno = EIO;
     return false;

@@ -144,11 +144,7 @@ bool TextWriter::Close() {
   return !failed_;
 }
 
-bool WriteTextFileAtomically(const std::filesystem::path& path, const std::string& utf8_lines_lf) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  TextWriter w;
-  if (!w.Create(tmp)) return false;
+void WriteTextLines(TextWriter& w, const std::string& utf8_lines_lf) {
   std::size_t start = 0;
   while (start < utf8_lines_lf.size()) {
     std::size_t end = utf8_lines_lf.find('\n', start);
@@ -156,6 +152,14 @@ bool WriteTextFileAtomically(const std::filesystem::path& path, const std::strin
     w.WriteLine(std::string_view(utf8_lines_lf).substr(start, end - start));
     start = end + 1;
   }
+}
+
+bool WriteTextFileAtomically(const std::filesystem::path& path, const std::string& utf8_lines_lf) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  TextWriter w;
+  if (!w.Create(tmp)) return false;
+  WriteTextLines(w, utf8_lines_lf);
   if (!w.Close() || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;

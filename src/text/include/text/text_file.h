@@ -79,6 +79,10 @@ class TextWriter {
   bool failed_ = false;
 };
 
+// Writes the lines of `utf8_lines_lf` (separated by '\n'; a final '\n' ends the last line and
+// adds none) to `w`, each with the file's line end.
+void WriteTextLines(TextWriter& w, const std::string& utf8_lines_lf);
+
 // Writes a whole text file (Windows-1252, CR LF after every line) through a temporary file in the
 // same directory that is renamed over the target, so readers never see half a file.
 bool WriteTextFileAtomically(const std::filesystem::path& path, const std::string& utf8_lines_lf);
