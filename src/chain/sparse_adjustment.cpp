@@ -1,8 +1,10 @@
 #include "chain/sparse_adjustment.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits>
@@ -330,20 +332,32 @@ void StoreDiagonalBlock(const Supernodes& f, int s, const InverseWork& w) {
 
 }  // namespace
 
+int ThreadCount(const char* value, int cores) {
+  if (value == nullptr || *value == '\0') return cores;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(value, &end, 10);
+  // OpenMP allows a list ("2,1" for nested levels); its first entry is the outer count.
+  if (errno != 0 || end == value || (*end != '\0' && *end != ',') || n < 1) return cores;
+  return static_cast<int>(std::min<long>(n, cores));
+}
+
 int SetComputeThreads() {
   int cores = 0;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
   if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
   if (cores <= 0) cores = 1;
-  omp_set_num_threads(cores);
+  const int omp = ThreadCount(std::getenv("OMP_NUM_THREADS"), cores);
+  const int blas = ThreadCount(std::getenv("OPENBLAS_NUM_THREADS"), cores);
+  omp_set_num_threads(omp);
   // OpenBLAS is reached through the BLAS alternative; its own thread setter is looked up so that
   // another BLAS works as well.
   using SetThreads = void (*)(int);
   if (auto f = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
-    f(cores);
+    f(blas);
   }
-  return cores;
+  return std::max(omp, blas);
 }
 
 SparseNormalEquations::SparseNormalEquations() {

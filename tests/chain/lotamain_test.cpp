@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chain/sparse_adjustment.h"
 #include "records/solver_files.h"
 #include "text/text_file.h"
 #include "temp_dir.h"
@@ -295,6 +296,18 @@ TEST(Lotamain, ProgramRunsInTheProjectDirectory) {
     EXPECT_NE(lst.find(item), std::string::npos) << item;
   }
   EXPECT_NE(t.Read("LOTAMAIN.LST").find("\r\n"), std::string::npos);
+}
+
+// The user's thread settings are followed, but never beyond the cores; anything else that is not
+// a count leaves the cores.
+TEST(ComputeThreads, EnvironmentValuesAreFollowedUpToTheCores) {
+  struct Case {
+    const char* value;
+    int threads;
+  };
+  const Case cases[] = {{nullptr, 4}, {"", 4}, {"1", 1}, {"3", 3}, {"16", 4}, {"2,1", 2},
+                        {"0", 4},     {"-2", 4}, {"two", 4}, {"2x", 4}, {"99999999999999999999", 4}};
+  for (const Case& c : cases) EXPECT_EQ(ThreadCount(c.value, 4), c.threads) << (c.value ? c.value : "unset");
 }
 
 }  // namespace
