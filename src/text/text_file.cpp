@@ -10,6 +10,10 @@
 
 namespace lota {
 
+namespace {
+constexpr std::size_t kReadBlock = 1 << 16;
+}  // namespace
+
 TextReader::~TextReader() { Close(); }
 
 TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
@@ -19,6 +23,9 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
     Close();
     file_ = other.file_;
     path_ = std::move(other.path_);
+    buf_ = std::move(other.buf_);
+    pos_ = other.pos_;
+    len_ = other.len_;
     line_number_ = other.line_number_;
     too_long_ = other.too_long_;
     regular_ = other.regular_;
@@ -38,7 +45,9 @@ bool TextReader::Open(const std::filesystem::path& path) {
     return false;
   }
   file_ = std::fopen(path.c_str(), "rb");
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);  // the reader keeps its own block
+  if (!buf_) buf_ = std::make_unique<char[]>(kReadBlock);
+  pos_ = len_ = 0;
   too_long_ = false;
   ended_ = false;
   regular_ = std::filesystem::is_regular_file(path, ec);
@@ -50,26 +59,48 @@ void TextReader::Close() {
   file_ = nullptr;
 }
 
+bool TextReader::Fill() {
+  if (pos_ < len_) return true;
+  pos_ = 0;
+  len_ = std::fread(buf_.get(), 1, kReadBlock, file_);
+  return len_ > 0;
+}
+
 bool TextReader::ReadRawLine(std::string& bytes) {
   too_long_ = false;
   if (!file_ || ended_) return false;
   bytes.clear();
-  int c;
   bool any = false;
-  while ((c = getc_unlocked(file_)) != EOF) {
+  while (Fill()) {
     any = true;
-    if (c == '\n') break;
-    if (bytes.size() == kMaxLineBytes) {
-      // One byte past the bound (a CR before the line end does not count).
-      if (c == '\r') {
-        const int next = getc_unlocked(file_);
-        if (next == '\n' || next == EOF) break;
-        ungetc(next, file_);
+    const char* start = buf_.get() + pos_;
+    const std::size_t avail = len_ - pos_;
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', avail));
+    const std::size_t take = newline ? static_cast<std::size_t>(newline - start) : avail;
+    if (bytes.size() + take <= kMaxLineBytes) {
+      bytes.append(start, take);
+      pos_ += take;
+      if (newline) {
+        ++pos_;
+        break;
       }
-      too_long_ = true;
-      break;
+      continue;
     }
-    bytes.push_back(static_cast<char>(c));
+    // The line runs past the bound: the bytes up to it are kept, and one byte more decides. A CR
+    // right before the line end does not count.
+    const std::size_t fit = kMaxLineBytes - bytes.size();
+    bytes.append(start, fit);
+    pos_ += fit;
+    const char c = buf_[pos_++];
+    if (c == '\r') {
+      if (!Fill()) break;
+      if (buf_[pos_] == '\n') {
+        ++pos_;
+        break;
+      }
+    }
+    too_long_ = true;
+    break;
   }
   if (!any) return false;
   ++line_number_;
@@ -78,17 +109,15 @@ bool TextReader::ReadRawLine(std::string& bytes) {
     if (!regular_) {
       ended_ = true;
     } else {
-      // The rest of the line is passed over in blocks.
-      char block[1 << 14];
-      for (;;) {
-        const std::size_t got = std::fread(block, 1, sizeof block, file_);
-        if (got == 0) break;
-        const void* end = std::memchr(block, '\n', got);
-        if (end) {
-          const long after = static_cast<long>(got) - (static_cast<const char*>(end) - block) - 1;
-          std::fseek(file_, -after, SEEK_CUR);
+      // The rest of the line is passed over block by block.
+      while (Fill()) {
+        const char* start = buf_.get() + pos_;
+        const void* newline = std::memchr(start, '\n', len_ - pos_);
+        if (newline) {
+          pos_ += static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
           break;
         }
+        pos_ = len_;
       }
     }
     return true;

@@ -46,10 +46,17 @@ class TextReader {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
+  // Makes bytes available at buf_[pos_]; false at the end of the file.
+  bool Fill();
+
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
   long line_number_ = 0;
   std::string raw_;
+  // The file is read in blocks and lines are cut out of them with memchr.
+  std::unique_ptr<char[]> buf_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
   bool too_long_ = false;
   bool regular_ = true;
   bool ended_ = false;
