@@ -35,16 +35,12 @@ void LoadRobustState(Context& ctx) {
 
 // The transformation parameters of the GPS point groups (networks of types 2 and 3).
 void ReadPointGroupParameters(Context& ctx) {
-  const Kenndat& k = ctx.results.kenndat;
-  const char* name = k.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
-  const fs::path path = ctx.Resolve(name);
-  std::vector<UnknownLine> u;
-  std::string error;
-  if (!NormaliseResultFile(path) || !ReadUnknowns(path, k.ResultUnknowns(), u, error)) {
-    ctx.Fatal(error.empty() ? std::string("FEHLER kann ") + name + " nicht lesen" : "FEHLER: " + error);
+  const UnknownsFile& u = ResultUnknowns(ctx);
+  if (!u.opened || !u.ok) {
+    ctx.Fatal(u.error.empty() ? std::string("FEHLER kann ") + ResultFileName(ctx) + " nicht lesen" : "FEHLER: " + u.error);
     return;
   }
-  ctx.point_groups = PointGroupParametersFrom(u, k);
+  ctx.point_groups = PointGroupParametersFrom(u.lines, ctx.results.kenndat);
 }
 
 // RED and QLL: the session blocks one after the other; each session takes its own block as it is

@@ -36,11 +36,6 @@ bool LoadPointFile(Context& ctx, const char* name, bool connection_points) {
   return true;
 }
 
-// The solver's file of the unknowns: QAUSGABD.A for a network with a datum defect.
-const char* ResultFileName(const Context& ctx) {
-  return ctx.results.kenndat.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
-}
-
 // Adds the coordinate increments of the unknowns (point by point in table order) to the points.
 void AddIncrements(const Context& ctx, const std::vector<UnknownLine>& unknowns, std::vector<PunktTyp>& pts) {
   const int t = ctx.params.network_type;
@@ -109,18 +104,35 @@ bool NormaliseResultFile(const fs::path& path) {
   return WriteTextFileAtomically(path, text);
 }
 
+const char* ResultFileName(const Context& ctx) {
+  return ctx.results.kenndat.datum_kind != 0 ? "QAUSGABD.A" : "QAUSGABE.A";
+}
+
+const UnknownsFile& ResultUnknowns(Context& ctx) {
+  UnknownsFile& u = ctx.unknowns_file;
+  if (u.read) return u;
+  u.read = true;
+  const fs::path path = ctx.Resolve(ResultFileName(ctx));
+  u.opened = NormaliseResultFile(path);
+  if (!u.opened) {
+    u.open_errno = errno;
+    return u;
+  }
+  u.ok = ReadUnknowns(path, ctx.results.kenndat.ResultUnknowns(), u.lines, u.error);
+  return u;
+}
+
 bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
-  const char* name = ResultFileName(ctx);
-  const fs::path path = ctx.Resolve(name);
-  if (!NormaliseResultFile(path)) {
-    ctx.ReportOpenFailure(name, errno);
+  const UnknownsFile& u = ResultUnknowns(ctx);
+  if (!u.opened) {
+    ctx.ReportOpenFailure(ResultFileName(ctx), u.open_errno);
     return false;
   }
-  std::string error;
-  if (!ReadUnknowns(path, ctx.results.kenndat.ResultUnknowns(), unknowns, error)) {
-    ctx.Error("FEHLER: " + error);
+  if (!u.ok) {
+    ctx.Error("FEHLER: " + u.error);
     return false;
   }
+  unknowns = u.lines;
   AddIncrements(ctx, unknowns, ctx.points.Points());
   return true;
 }
@@ -128,12 +140,9 @@ bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns) {
 const std::vector<PlanePosition>& AdjustedPlanePositions(Context& ctx) {
   if (ctx.adjusted_plane_read && ctx.adjusted_plane.size() == ctx.points.Size()) return ctx.adjusted_plane;
   std::vector<PunktTyp> pts = ctx.points.Points();
-  const fs::path path = ctx.Resolve(ResultFileName(ctx));
-  std::vector<UnknownLine> unknowns;
-  std::string error;
-  const bool read =
-      NormaliseResultFile(path) && ReadUnknowns(path, ctx.results.kenndat.ResultUnknowns(), unknowns, error);
-  if (read) AddIncrements(ctx, unknowns, pts);
+  const UnknownsFile& u = ResultUnknowns(ctx);
+  const bool read = u.opened && u.ok;
+  if (read) AddIncrements(ctx, u.lines, pts);
   ctx.adjusted_plane_read = true;  // once per run, whether the file could be read or not
   const auto& p = ctx.params;
   const bool geographic = p.network_type == kNetGeographic || p.network_type == kNetMixedGeographic;

@@ -128,6 +128,17 @@ struct PlanePosition {
   double y = 0, x = 0;
 };
 
+// The solver's unknowns (QAUSGABE.A, QAUSGABD.A for a datum defect), read once per run by the
+// first step that needs them.
+struct UnknownsFile {
+  bool read = false;     // the reading was tried
+  bool opened = false;   // the file could be opened and normalised
+  int open_errno = 0;    // errno of a failed opening
+  bool ok = false;       // the lines were read
+  std::string error;     // the reader's message when they could not be
+  std::vector<UnknownLine> lines;
+};
+
 // The files a run puts in place when it ends (see CommitOutputs): the result tables first, then
 // the point lists of these ranks, the listing last.
 inline constexpr int kRankPointLists = 1;
@@ -147,6 +158,7 @@ struct Context {
   Listing listing;
   PointTable points;
   bool points_loaded = false;
+  UnknownsFile unknowns_file;
   std::vector<PlanePosition> adjusted_plane;  // the points after the adjustment, once read
   bool adjusted_plane_read = false;           // built (from the unknowns when readable)
   std::vector<HeightLevels> previous_levels;  // PKTNIV.DAT, one record per point

@@ -21,6 +21,11 @@ bool NormaliseResultFile(const fs::path& path);
 // cannot be read.
 bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns);
 
+// The solver's file of the unknowns of this run, normalised and read on the first call; its name
+// is ResultFileName(ctx).
+const UnknownsFile& ResultUnknowns(Context& ctx);
+const char* ResultFileName(const Context& ctx);
+
 // The plane positions of all points (table order) after the adjustment, for the figures that the
 // observation sections take from the adjusted network while the control file is still being read.
 // The solver's unknowns are read on the first call; as long as they cannot be read the
