@@ -23,12 +23,7 @@ fs::path Context::Resolve(std::string_view name) const {
 
 void Context::EnsureListing() {
   if (listing.IsOpen()) return;
-  const fs::path staged = outputs.Stage(listing_path, kRankListing);
-  if (staged != listing_path) {
-    std::error_code ec;
-    fs::copy_file(listing_path, staged, fs::copy_options::overwrite_existing, ec);
-  }
-  listing.Append(staged);
+  listing.Append(outputs.StageCopy(listing_path, kRankListing));
 }
 
 void Context::ReportOpenFailure(std::string_view name, int errno_value) {

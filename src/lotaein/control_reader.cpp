@@ -88,7 +88,7 @@ void ReadRobustFactors(RunContext& ctx) {
   Real48Bytes b;
   while (pfakt.Read(b.data(), b.size())) {
     const double x = DecodeReal48(b);
-    if (!std::isfinite(x) || x < 0 || std::signbit(x)) {
+    if (!std::isfinite(x) || std::signbit(x)) {  // also -0
       LaterPassFatal(ctx, "FEHLER: PFAKT: ungültiger Faktor in Satz " + std::to_string(factors.size() + 1));
       factors.clear();
       ctx.obs.robust_factor_bytes = -1;  // reported already
@@ -102,11 +102,14 @@ void ReadRobustFactors(RunContext& ctx) {
 
 void LaterPassFatal(RunContext& ctx, std::string_view message) {
   // A later pass writes no listing of its own; its failure goes to the end of the listing the
-  // listing pass wrote (the chain gives "NUL" as the listing of later passes).
+  // listing pass wrote (the chain gives "NUL" as the listing of later passes), through a copy that
+  // replaces it when the run ends.
   if (!ctx.listing.IsOpen()) {
     const bool to_nowhere = ctx.listing_path == fs::path("/dev/null");
     const fs::path earlier = to_nowhere ? fs::path(DefaultListingName(ctx.control_path.string())) : ctx.listing_path;
-    if (!ctx.listing.Append(earlier)) std::fprintf(stderr, "%s\n", std::string(message).c_str());
+    if (!ctx.listing.Append(ctx.listing_file.StageCopy(earlier))) {
+      std::fprintf(stderr, "%s\n", std::string(message).c_str());
+    }
   }
   ctx.Fatal(message);
 }

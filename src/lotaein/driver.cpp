@@ -122,8 +122,7 @@ int RunPreprocessor(const std::vector<std::string>& args) {
   // when the command line names it. The listing pass writes its listing beside the earlier one,
   // which it replaces only when the run ends: a run that is cut off leaves the earlier listing
   // whole, and a symbolic link in its place is replaced, never written through.
-  FileCommitSet listing_file;
-  if (!IsLaterPass(ctx) && !ctx.listing.Create(listing_file.Stage(ctx.listing_path))) {
+  if (!IsLaterPass(ctx) && !ctx.listing.Create(ctx.listing_file.Stage(ctx.listing_path))) {
     Message("Kann " + listing_arg + " nicht anlegen!");
     return 9;
   }
@@ -141,10 +140,10 @@ int RunPreprocessor(const std::vector<std::string>& args) {
   ctx.stream.Close();
   std::string error;
   if (!ctx.listing.Close()) {
-    listing_file.Discard();
+    ctx.listing_file.Discard();
     Message("Kann " + listing_arg + " nicht anlegen!");
     ctx.error = true;
-  } else if (!listing_file.Commit(error)) {
+  } else if (!ctx.listing_file.Commit(error)) {
     Message(error);
     ctx.error = true;
   }

@@ -92,6 +92,15 @@ fs::path FileCommitSet::Stage(const fs::path& target, int rank) {
   return e.temporary;
 }
 
+fs::path FileCommitSet::StageCopy(const fs::path& target, int rank) {
+  const fs::path staged = Stage(target, rank);
+  if (staged != target) {
+    std::error_code ec;
+    fs::copy_file(target, staged, fs::copy_options::overwrite_existing, ec);  // none yet: empty
+  }
+  return staged;
+}
+
 bool FileCommitSet::StageText(const fs::path& target, const std::string& utf8_lines_lf, int rank) {
   const fs::path path = Stage(target, rank);
   TextWriter w;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "text/binary_file.h"
+#include "text/file_commit.h"
 #include "records/control_record.h"
 #include "text/listing.h"
 #include "records/point_table.h"
@@ -136,6 +137,9 @@ struct RunContext {
   SolverRows rows;  // created by the geoid code when it needs state
   ControlStream stream;
   Listing listing;
+  // The listing under its temporary name until the run ends (the listing pass's own, or a copy of
+  // the earlier one that a later pass's failure is added to).
+  FileCommitSet listing_file;
   SolverFiles files;
   Progress progress{false};
 

@@ -47,6 +47,11 @@ class FileCommitSet {
   // symbolic link (/dev/null, a pipe) is not staged: the path given back is the target itself.
   std::filesystem::path Stage(const std::filesystem::path& target, int rank = 0);
 
+  // Stages `target` with a copy of its present contents (nothing when it does not exist yet), for
+  // a file that is to be extended: the additions reach the target only with the commit, and a
+  // symbolic link in its place is replaced, never written through.
+  std::filesystem::path StageCopy(const std::filesystem::path& target, int rank = 0);
+
   // Stages `target` and writes the whole text (Windows-1252, CR LF after every line) to its
   // temporary file; false with errno set when it cannot be written.
   bool StageText(const std::filesystem::path& target, const std::string& utf8_lines_lf, int rank = 0);
