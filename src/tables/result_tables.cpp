@@ -100,16 +100,6 @@ bool RemoveIfPresent(const fs::path& path, const TableDescriptor& t, std::string
   return true;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The table's file under the suite's spelling and every other entry of `dir` whose name differs
 // from it only in case (kootable.db, KOOTABLE.DB): all of them are the table's file.

@@ -117,6 +117,14 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* lossless) {
   return out;
 }
 
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 bool IsAscii(std::string_view bytes) {
   for (char c : bytes) {
     if (static_cast<std::uint8_t>(c) >= 0x80) return false;

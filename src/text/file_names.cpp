@@ -6,8 +6,6 @@
 #include <system_error>
 
 namespace lota {
-namespace {
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -17,6 +15,8 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
 
 }  // namespace
 

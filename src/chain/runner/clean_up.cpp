@@ -30,12 +30,6 @@ bool Deletable(const fs::path& path) {
 
 bool Unlink(const fs::path& path) { return Deletable(path) && ::unlink(path.c_str()) == 0; }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 // Adds every blank-separated word of `line` to `names`; returns the include file the line names,
 // if it is an include record.
 std::string ScanLine(std::string_view line, std::set<std::string>& names) {
@@ -47,15 +41,15 @@ std::string ScanLine(std::string_view line, std::set<std::string>& names) {
     const auto end = std::min(line.find_first_of(" \t\r", start), line.size());
     const std::string_view word = line.substr(start, end - start);
     if (first_word.empty()) first_word = word;
-    names.insert(Upper(word));
+    names.insert(AsciiUpper(word));
     pos = end;
   }
   if (first_word.size() < 2 || first_word[0] != '$' || !IsIncludeRecord(KeyCode(first_word))) return {};
   const std::string_view rest = line.substr(line.find(first_word) + first_word.size());
   const std::string name = NormaliseStoredPath(Trim(rest));
   if (name.empty()) return {};
-  names.insert(Upper(name));
-  names.insert(Upper(fs::path(name).filename().string()));
+  names.insert(AsciiUpper(name));
+  names.insert(AsciiUpper(fs::path(name).filename().string()));
   return name;
 }
 
@@ -104,7 +98,7 @@ std::vector<std::string> DeleteUnnamed(const fs::path& dir, const std::vector<st
   const std::set<std::string> named = NamesInControlFiles(dir);
   std::vector<std::string> deleted;
   for (const std::string_view name : candidates) {
-    if (named.count(Upper(name)) != 0) continue;
+    if (named.count(AsciiUpper(name)) != 0) continue;
     if (DeleteNamedFile(dir, name)) deleted.emplace_back(name);
   }
   return deleted;

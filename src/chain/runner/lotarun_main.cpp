@@ -72,12 +72,6 @@ std::string Seconds(double s) {
   return buf;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 // The listing as text for the terminal: Windows-1252 to UTF-8, CR dropped.
 std::string ListingText(const fs::path& file) {
@@ -134,7 +128,7 @@ fs::path ProjectDirectory(const std::string& operand, std::string& error) {
   std::error_code ec;
   const fs::path given(operand);
   if (fs::is_directory(given, ec)) return fs::absolute(given, ec);
-  if (Upper(given.filename().string()) != "LOTA.EIN") {
+  if (lota::AsciiUpper(given.filename().string()) != "LOTA.EIN") {
     error = "'" + operand + "' is neither a project directory nor its control file LOTA.EIN";
     return {};
   }
@@ -255,7 +249,7 @@ void ReportFailure(const ChainResult& result) {
   std::cerr << result.message << "\n";
   if (result.start_error != 0) {
     const std::string_view text = lota::chainrun::StartErrorTextForErrno(result.steps.back().result.start_errno);
-    std::cerr << Upper(std::string(lota::chainrun::ProgramName(result.failed_step))) << ": " << text << "\n";
+    std::cerr << lota::AsciiUpper(lota::chainrun::ProgramName(result.failed_step)) << ": " << text << "\n";
   }
   std::error_code ec;
   std::cerr << "lotarun: read " << result.listing.string()

@@ -19,6 +19,9 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Windows-1252 bytes of their own.
 std::string Utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
 
+// The text with the ASCII letters a–z made upper case; every other byte stays (whatever the locale).
+std::string AsciiUpper(std::string_view text);
+
 // True when every byte is below 0x80 (the text is the same in UTF-8 and Windows-1252).
 bool IsAscii(std::string_view bytes);
 

@@ -9,6 +9,10 @@ namespace lota {
 
 namespace fs = std::filesystem;
 
+// True when two names are equal without regard to the case of their letters, as file names of the
+// suite are compared.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // The file `name` in `dir` (a relative name is taken relative to `dir`, an absolute one as it
 // is). When that exact path does not exist, each component that does not exist as written is
 // replaced by the one directory entry that equals it without regard to case; when there is none
