@@ -66,8 +66,8 @@ std::size_t CharacterCount(std::string_view utf8) {
 
 // The shortest text that reads back as `value` ("10", "0.003").
 std::string Shortest(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  char text[400];  // the fixed form of any double fits
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, result.ptr);
 }
 
