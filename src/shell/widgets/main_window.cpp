@@ -29,7 +29,7 @@ namespace {
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString QP(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 desktop::FileMode ModeOf(PickerMode mode) {
   switch (mode) {
@@ -156,7 +156,7 @@ void MainWindow::SetProject(int number, const fs::path& dir) {
   project_dir_ = project_number_ > 0 ? dir : fs::path();
   statusBar()->showMessage(project_number_ > 0 ? QStringLiteral("Projekt %1: %2")
                                                      .arg(project_number_)
-                                                     .arg(Q(project_dir_))
+                                                     .arg(QP(project_dir_))
                                                : QString());
   Refresh();
 }
@@ -237,8 +237,8 @@ void MainWindow::Run(const MenuEntry& entry) {
     case ActionKind::kDetached: RunDetached(entry); break;
     case ActionKind::kTivexRun: RunTivex(entry); break;
     case ActionKind::kNewDocument: {
-      const int code = desktop::OpenInEditor(*env_.launcher, settings_.editor, Q(env_.program_dir),
-                                             QString(), Q(project_dir_));
+      const int code = desktop::OpenInEditor(*env_.launcher, settings_.editor, QP(env_.program_dir),
+                                             QString(), QP(project_dir_));
       if (code != 0) Information(QStringLiteral("ShellExecute Fehler %1").arg(code));
       break;
     }
@@ -262,7 +262,7 @@ QStringList MainWindow::Pick(const MenuEntry& entry) {
   const std::string_view filter = FilterFor(entry.picker, CurrentSurface());
   desktop::FileRequest request;
   request.title = Q(entry.picker.title);
-  request.start_dir = Q(project_dir_);
+  request.start_dir = QP(project_dir_);
   request.filter = Q(QtFilter(filter));
   request.mode = ModeOf(entry.picker.mode);
   if (entry.picker.mode == PickerMode::kCreate) request.default_suffix = Q(DefaultSuffix(filter));
@@ -270,8 +270,8 @@ QStringList MainWindow::Pick(const MenuEntry& entry) {
 }
 
 void MainWindow::Edit(const fs::path& document) {
-  const int code = desktop::OpenInEditor(*env_.launcher, settings_.editor, Q(env_.program_dir),
-                                         Q(document), QString());
+  const int code = desktop::OpenInEditor(*env_.launcher, settings_.editor, QP(env_.program_dir),
+                                         QP(document), QString());
   if (code != 0) Information(QStringLiteral("ShellExecute Fehler %1").arg(code));
 }
 
@@ -297,7 +297,7 @@ void MainWindow::EditFixed(const MenuEntry& entry) {
   }
   std::error_code ec;
   if (!fs::exists(document, ec)) {
-    Information(QStringLiteral("Datei %1 nicht gefunden.").arg(Q(document)));
+    Information(QStringLiteral("Datei %1 nicht gefunden.").arg(QP(document)));
     return;
   }
   Edit(document);
@@ -337,7 +337,7 @@ void MainWindow::RunDetached(const MenuEntry& entry) {
   }
   QStringList args;
   for (const std::string& arg : start.args) args << QString::fromStdString(arg);
-  if (!env_.launcher->StartDetached(Q(start.program), args, Q(start.working_dir))) {
+  if (!env_.launcher->StartDetached(QP(start.program), args, QP(start.working_dir))) {
     Information(QStringLiteral("Funktion nicht vorhanden!"));
   }
 }
@@ -363,7 +363,7 @@ void MainWindow::OpenDocumentation(const char* name) {
     Information(QStringLiteral("Die Dokumentation ist nicht installiert."));
     return;
   }
-  if (!env_.launcher->OpenUrl(QUrl::fromLocalFile(Q(document)))) Edit(document);
+  if (!env_.launcher->OpenUrl(QUrl::fromLocalFile(QP(document)))) Edit(document);
 }
 
 chainrun::ChainResult MainWindow::RunChain() {
@@ -378,7 +378,7 @@ chainrun::ChainResult MainWindow::RunChain() {
   result = desktop::RunChainInBackground(*background_, options);
   if (!result.ok) {
     if (result.show_listing_first) {
-      show_text(Q(result.listing.filename()), Q(ReadListingText(result.listing)));
+      show_text(QP(result.listing.filename()), Q(ReadListingText(result.listing)));
     }
     Error(Q(result.message));
   }
