@@ -293,6 +293,15 @@ TEST(ShellChain, FailuresAreShownWithTheirListing) {
   EXPECT_EQ(MessageTexts(inst.prompter),
             std::vector<QString>{QStringLiteral("Fehler 2 in Modul LOTAMAIN ExitCode: 0")});
 
+  // A project directory that vanished.
+  window.SetProject(3, inst.root() / "gone");
+  inst.prompter.messages.clear();
+  result = window.RunChain();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(MessageTexts(inst.prompter),
+            std::vector<QString>{QString::fromStdString(
+                "Projektverzeichnis " + (inst.root() / "gone").string() + " nicht gefunden!")});
+
   // The program directory as a project: refused before anything is deleted.
   InstallChainStandins(inst);
   Write(inst.program / "LOTA.EIN", "");
@@ -393,6 +402,34 @@ TEST_F(ShellProjectDialog, ConfirmingMakesTheProjectCurrentAndWritesItsFiles) {
   EXPECT_EQ(again->ProjectNumber(), 0);
   EXPECT_EQ(inst_.prompter.messages.back().text, QStringLiteral("Projektnummer 7 ist bereits vergeben."));
   EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(ShellProjectDialog, ALockedOrDamagedTableIsReportedAndNothingIsWritten) {
+  ::setenv("LOTA_TABLES_BUSY_TIMEOUT_MS", "50", 1);
+  QProcess holder;  // another program holds the project table in a write transaction
+  holder.start(QStringLiteral("sqlite3"), {QString::fromStdString((inst_.data / "VIRNPROJ.DB").string())});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+  ASSERT_TRUE(holder.waitForReadyRead(5000));
+  const fs::path dir = inst_.root() / "p8";
+  auto dialog = Confirmed(8, QString::fromStdString(dir.string()));
+  holder.write(".quit\n");
+  holder.closeWriteChannel();
+  holder.waitForFinished();
+  ::unsetenv("LOTA_TABLES_BUSY_TIMEOUT_MS");
+  EXPECT_EQ(dialog->ProjectNumber(), 0);
+  ASSERT_FALSE(inst_.prompter.messages.empty());
+  EXPECT_TRUE(inst_.prompter.messages.back().text.contains(QStringLiteral("locked")))
+      << inst_.prompter.messages.back().text.toStdString();
+  EXPECT_FALSE(fs::exists(dir));
+
+  // A damaged table: the dialog says so and the file stays for the user to rescue.
+  Write(inst_.data / "VIRNPROJ.DB", std::string(2048, 'x'));
+  inst_.prompter.messages.clear();
+  ProjectDialog damaged(inst_.environment, Surface::kVirn, 0, fs::path());
+  ASSERT_EQ(inst_.prompter.messages.size(), 1u);
+  EXPECT_TRUE(inst_.prompter.messages[0].text.contains(QStringLiteral("VIRNPROJ.DB")));
+  EXPECT_EQ(fs::file_size(inst_.data / "VIRNPROJ.DB"), 2048u);
 }
 
 TEST_F(ShellProjectDialog, UnusableDirectoriesAreRefusedWithoutWritingAnything) {
@@ -508,8 +545,12 @@ TEST_F(ShellProjectDialog, ListSortsByItemAndByColumnTitleAlike) {
   text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished());
   const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-  EXPECT_TRUE(printed.contains(QStringLiteral("Gespeicherte VIRN-Projekte  am "))) << printed.toStdString();
-  EXPECT_TRUE(printed.contains(QStringLiteral("Zell"))) << printed.toStdString();
+  // pdftotext guesses the blanks between words; the words and the row order come back.
+  EXPECT_TRUE(printed.contains(QStringLiteral("Gespeicherte VIRN-Projekte"))) << printed.toStdString();
+  const auto zell = printed.indexOf(QStringLiteral("Zell"));
+  const auto mitte = printed.indexOf(QStringLiteral("Mitte"));
+  const auto aach = printed.indexOf(QStringLiteral("Aach"));
+  EXPECT_TRUE(zell > 0 && zell < mitte && mitte < aach) << printed.toStdString();
 }
 
 TEST(ShellTextWindow, ShowsTheListingAndCancelClearsIt) {

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include "chainrun/start_and_wait.h"
 #include "project_dialog.h"
@@ -123,6 +124,7 @@ Surface MainWindow::CurrentSurface() const {
 }
 
 bool MainWindow::Refresh() {
+  if (closing_for_good_) return false;
   std::string error;
   if (!tables::SeedProjectTables(env_.data_dir, env_.program_dir, error)) {
     Error(QStringLiteral("Kann keine Projektdateien anlegen!"));
@@ -332,6 +334,7 @@ void MainWindow::RunDetached(const MenuEntry& entry) {
   if (!fs::is_regular_file(start.program, ec)) {
     chainrun::StartResult missing;
     missing.start_error = 2;
+    missing.start_errno = ENOENT;
     Error(Q(chainrun::ProgramFailureText(start.caption, missing)));
     return;
   }
@@ -370,6 +373,12 @@ chainrun::ChainResult MainWindow::RunChain() {
   chainrun::ChainResult result;
   if (Busy()) {
     result.message = "Die Berechnung läuft bereits.";
+    return result;
+  }
+  std::error_code ec;
+  if (project_number_ > 0 && !fs::is_directory(project_dir_, ec)) {
+    result.message = "Projektverzeichnis " + project_dir_.string() + " nicht gefunden!";
+    Error(Q(result.message));
     return result;
   }
   chainrun::ChainOptions options;
