@@ -489,6 +489,21 @@ TEST_F(ShellProjectDialog, DeletionAsksAndDoesOnlyWhatWasConfirmed) {
   }
 }
 
+TEST_F(ShellProjectDialog, ADirectoryOfTwoProjectsAsksOnceMore) {
+  const fs::path dir = inst_.root() / "shared";
+  ASSERT_EQ(Confirmed(5, QString::fromStdString(dir.string()))->ProjectNumber(), 5);
+  ASSERT_EQ(Confirmed(6, QString::fromStdString(dir.string()) + "/")->ProjectNumber(), 6);
+  Write(dir / "data.txt", "d");
+  ProjectDialog dialog(inst_.environment, Surface::kVirn, 5, dir);
+  inst_.prompter.AnswerQuestions({true, true, false});
+  dialog.Delete();
+  EXPECT_EQ(inst_.prompter.questions.back(),
+            QStringLiteral("Das Verzeichnis gehört auch zu Projekt 6. Trotzdem löschen?"));
+  EXPECT_EQ(inst_.prompter.questions.size(), 3);
+  EXPECT_TRUE(fs::exists(dir / "data.txt"));
+  EXPECT_EQ(Rows("VIRNPROJ.DB", "VIRNPROJ"), 2);
+}
+
 TEST_F(ShellProjectDialog, TheProgramDirectoryIsNeverDeleted) {
   ASSERT_EQ(Confirmed(4, QString::fromStdString((inst_.root() / "p4").string()))->ProjectNumber(), 4);
   // A record that names the program directory (written by another program).
