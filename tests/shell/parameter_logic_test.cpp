@@ -1,6 +1,6 @@
 // The adjustment parameters without widgets: the control file read back by the preprocessor's
-// own reader, the stored defaults, the rules between the controls, and the file lists and
-// paths.
+// own reader, the stored defaults, the rules between the controls, the file lists and paths, and
+// the weight factors adapted from the listing after the adjustment.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "records/parameter_records.h"
 #include "shell/control_file.h"
 #include "shell/parameters.h"
+#include "shell/weight_factors.h"
 #include "text/encoding.h"
 
 namespace lota::shell {
@@ -643,6 +644,85 @@ TEST(ParameterFileLists, SplitAppendAndCheck) {
   EXPECT_TRUE(PathProblem("Punktdatei", longest + "x", 80));
   longest.replace(79, 1, "ä");  // characters, not bytes, count
   EXPECT_FALSE(PathProblem("Punktdatei", longest, 80));
+}
+
+// A listing after the adjustment with the given m0 lines, in Windows-1252 as lotaaus writes it.
+void WriteListing(const fs::path& file, const std::vector<std::string>& lines) {
+  std::string text = "Mittlere Fehler\r\n";
+  for (const auto& line : lines) text += Utf8ToCp1252(line) + "\r\n";
+  Write(file, text);
+}
+
+std::string M0Line(const std::string& label, const std::string& value) {
+  return PadRight(label, 40) + ":" + value;
+}
+
+TEST(ParameterWeightFactors, AdaptedFromTheListingAsAWhole) {
+  TempDir dir;
+  const fs::path nda = dir.path() / "LOTA.NDA";
+  WriteListing(nda, {M0Line("m0 Strecken", "      1.2000"), M0Line("m0 Richtungen", " ***********"),
+                     M0Line("m0 Höhenunterschiede", "      0.5000"),
+                     M0Line("m0 GPS-Vektoren Gruppe 2", "      1.2000"),
+                     M0Line("m0 GPS-Punkte Gruppe  3", "      0.9000"),
+                     M0Line("Mittlerer Fehler m0", "      1.0000")});
+  struct Case {
+    const char* column;
+    std::optional<double> old;
+    FactorGroup group;
+    std::optional<double> adapted;  // nothing: unchanged
+  };
+  const std::vector<Case> cases = {
+      {"M0-Strecken", 0.8, FactorGroup::kObservations, 0.96},
+      {"M0-Strecken", std::nullopt, FactorGroup::kObservations, 1.2},  // the reader used 1
+      {"M0-Strecken", 0.0, FactorGroup::kObservations, 0.0},           // a 0 stays 0
+      {"M0-Richtungen", 0.7, FactorGroup::kObservations, std::nullopt},
+      {"M0-Höhen", 2.0, FactorGroup::kObservations, 1.0},
+      {"M0-Punkte", 3.0, FactorGroup::kObservations, std::nullopt},
+      {"M0-Vektorgruppe 2", 0.0, FactorGroup::kGpsVectors, 1.2},
+      {"M0-Vektorgruppe 2", -1.0, FactorGroup::kGpsVectors, 1.2},
+      {"M0-Vektorgruppe 2", 2.0, FactorGroup::kGpsVectors, 2.4},
+      {"M0-Vektorgruppe 3", 2.0, FactorGroup::kGpsVectors, std::nullopt},
+      {"M0 GPS-Punktgruppe 3", std::nullopt, FactorGroup::kGpsPoints, 0.9},
+      {"M0 GPS-Punktgruppe 3", 1.000004, FactorGroup::kGpsPoints, 0.9},  // 5 decimals
+      {"M0 GPS-Punktgruppe 2", 1.5, FactorGroup::kGpsPoints, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ParameterRecord record;
+    if (c.old) record.Set(c.column, *c.old);
+    VarianceFactors factors;
+    std::string error;
+    ASSERT_TRUE(ReadVarianceFactors(nda, c.group, factors, error)) << error;
+    ApplyVarianceFactors(record, c.group, factors);
+    EXPECT_EQ(record.Float(c.column), c.adapted ? c.adapted : c.old) << c.column;
+  }
+  // Only the group asked for is touched.
+  ParameterRecord record;
+  record.Set("M0-Strecken", 0.5);
+  VarianceFactors factors;
+  std::string error;
+  ASSERT_TRUE(ReadVarianceFactors(nda, FactorGroup::kGpsVectors, factors, error));
+  EXPECT_EQ(ApplyVarianceFactors(record, FactorGroup::kGpsVectors, factors),
+            std::vector<std::string>{"M0-Vektorgruppe 2"});
+  EXPECT_EQ(record.Float("M0-Strecken"), 0.5);
+
+  // A later line overrides an earlier one.
+  WriteListing(nda, {M0Line("m0 Strecken", " 2.0"), M0Line("m0 Strecken", " 3.0")});
+  ASSERT_TRUE(ReadVarianceFactors(nda, FactorGroup::kObservations, factors, error));
+  EXPECT_EQ(factors.at("M0-Strecken"), 3.0);
+}
+
+TEST(ParameterWeightFactors, AnUnreadableListingChangesNothing) {
+  TempDir dir;
+  VarianceFactors factors{{"M0-Strecken", 9.0}};
+  std::string error;
+  EXPECT_FALSE(ReadVarianceFactors(dir.path() / "LOTA.NDA", FactorGroup::kObservations, factors, error));
+  EXPECT_NE(error.find("LOTA.NDA"), std::string::npos);
+  EXPECT_TRUE(factors.empty());
+  WriteListing(dir.path() / "LOTA.NDA",
+               {M0Line("m0 Strecken", " 1.1"), M0Line("m0 Richtungen", " 1,2a")});
+  EXPECT_FALSE(ReadVarianceFactors(dir.path() / "LOTA.NDA", FactorGroup::kObservations, factors, error));
+  EXPECT_NE(error.find("Zeile 3"), std::string::npos) << error;
+  EXPECT_TRUE(factors.empty());
 }
 
 }  // namespace
