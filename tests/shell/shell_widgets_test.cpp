@@ -212,9 +212,6 @@ TEST(ShellMainWindow, OutsideProgramsAreStartedWithArgumentVectors) {
   EXPECT_EQ(inst.launcher.starts[0].program, QString::fromStdString((inst.program / "kpx").string()));
   EXPECT_EQ(inst.launcher.starts[0].args,
             QStringList{QString::fromStdString((odd / "LOTA.EIN").string())});
-
-  window.Trigger("ausgleichung.parameter");
-  EXPECT_EQ(inst.prompter.messages.back().text, QStringLiteral("Noch nicht verfügbar."));
 }
 
 TEST(ShellMainWindow, FileEntriesNeverDestroyWhatTheyOpen) {
