@@ -1,6 +1,6 @@
 // The parameter dialog on the offscreen platform: a new project's record, the rules between the
 // controls, the file lists, the stored defaults, the weight factors, the refusals of "&RECHNEN",
-// and the main window hidden while the dialog is open.
+// the main window hidden while the dialog is open, and a textbook network run from the dialog.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -493,6 +493,65 @@ TEST_F(ParameterDialogTest, TableAndPlotAreStartedWithTheirFiles) {
   dialog->Button(QStringLiteral("&NDA"))->click();
   ASSERT_FALSE(launcher_.starts.isEmpty());
   EXPECT_TRUE(launcher_.starts.back().endsWith(QStringLiteral("LOTA.NDA"))) << launcher_.starts.back().toStdString();
+}
+
+// The m0 a listing gives for a kind, read the plain way.
+double ListedM0(const fs::path& nda, const std::string& label) {
+  std::istringstream lines(Cp1252ToUtf8(Bytes(nda)));
+  std::string line;
+  double value = -1.0;
+  while (std::getline(lines, line)) {
+    if (line.rfind(label, 0) == 0) value = std::stod(line.substr(line.find(':') + 1));
+  }
+  return value;
+}
+
+TEST_F(ParameterDialogTest, ATextbookNetworkRunFromAFreshProject) {
+  const fs::path textbook = fs::path(LOTA_TEXTBOOK_DIR) / "Benning83_DistanceDirection_fix";
+  for (const char* name : {"PUNKTE.PKT", "STRECKEN.STR", "RICHTUNG.RTG"}) {
+    fs::copy_file(textbook / name, project_ / name);
+  }
+  for (const char* name : {"lotasort", "lotaein", "lotamain", "lotadatr", "lotaaus"}) {
+    fs::copy_file(fs::path(LOTA_BIN_DIR) / name, program_ / name);
+  }
+  UseSurface(Surface::kLota);  // the distances of the network are of the instrument group "DI"
+  auto dialog = Open();
+  Choose(*dialog, "Netztyp", 1);  // "02 - Lagenetz, (E,N) konform"
+  for (const auto& [column, file] : std::vector<std::pair<std::string, const char*>>{
+           {"PKTDAT", "PUNKTE.PKT"}, {"STRDAT", "STRECKEN.STR"}, {"RTGDAT", "RICHTUNG.RTG"}}) {
+    prompter_.AnswerFiles({QP(project_ / file)});
+    QTest::mouseDClick(As<QPlainTextEdit>(*dialog, column)->viewport(), Qt::LeftButton);
+  }
+  dialog->Button(QStringLiteral("&RECHNEN"))->click();
+  ASSERT_TRUE(prompter_.messages.empty()) << prompter_.messages[0].text.toStdString();
+  ASSERT_TRUE(fs::exists(project_ / "LOTA.NDA"));
+  dialog->show();
+  dialog->Sheets()->setCurrentIndex(1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  EXPECT_TRUE(fs::exists(project_ / "KooTABLE.DB"));
+  EXPECT_TRUE(dialog->isEnabled());
+  const std::string control = Bytes(project_ / "LOTA.EIN");
+  EXPECT_NE(control.find("$KF " + (project_ / "PUNKTE.PKT").string() + "\r\n"), std::string::npos) << control;
+  EXPECT_EQ(control.find("$HF"), std::string::npos);
+
+  const double distances = ListedM0(project_ / "LOTA.NDA", "m0 Strecken");
+  const double directions = ListedM0(project_ / "LOTA.NDA", "m0 Richtungen");
+  ASSERT_GT(distances, 0.0);
+  ASSERT_GT(directions, 0.0);
+  prompter_.AnswerQuestions({true});
+  QTest::mouseClick(dialog->FactorBox(FactorGroup::kObservations), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(prompter_.messages.empty()) << prompter_.messages[0].text.toStdString();
+  ASSERT_EQ(prompter_.questions, QStringList{QStringLiteral("Gewichtsfaktoren anpassen")});
+  // The factors were empty, which the run took as 1: the new ones are the listed m0.
+  EXPECT_NEAR(*dialog->Record().Float("M0-Strecken"), distances, 0.5e-5);
+  EXPECT_NEAR(*dialog->Record().Float("M0-Richtungen"), directions, 0.5e-5);
+  EXPECT_TRUE(dialog->Record().Empty("M0-Höhen"));
+  EXPECT_EQ(Stored("M0-Strecken"), NumberText(*dialog->Record().Float("M0-Strecken")));
+
+  // The next run takes the adapted factors.
+  dialog->Compute();
+  ASSERT_TRUE(prompter_.messages.empty()) << prompter_.messages[0].text.toStdString();
+  EXPECT_NE(Bytes(project_ / "LOTA.EIN").find("$S0 " + Stored("M0-Strecken") + "\r\n"), std::string::npos);
 }
 
 TEST_F(ParameterDialogTest, TheMenuEntryOpensTheDialog) {
