@@ -1,10 +1,14 @@
 #include "dfhbf/height_grid.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace lota::dfhbf {
@@ -35,43 +39,86 @@ void PutDouble(std::string& out, double d) {
   PutLittleEndian(out, bits, 8);
 }
 
+// The header's values as stated in height_grid.h. The surface heights are divided by 1 + m, so a
+// factor of -1 or less is no scale (a division by zero or a change of sign).
 bool WellFormed(const HeightGrid& g) {
-  return g.rows >= 2 && g.columns >= 2 && std::isfinite(g.south) && std::isfinite(g.west) &&
-         std::isfinite(g.scale) && std::isfinite(g.lat_spacing) && std::isfinite(g.lon_spacing) &&
-         g.lat_spacing > 0.0 && g.lon_spacing > 0.0;
+  return g.rows >= 2 && g.columns >= 2 &&
+         static_cast<std::uint64_t>(g.rows) * static_cast<std::uint64_t>(g.columns) <= kMaxNodes &&
+         std::isfinite(g.south) && std::isfinite(g.west) && std::isfinite(g.lat_spacing) &&
+         std::isfinite(g.lon_spacing) && g.lat_spacing > 0.0 && g.lon_spacing > 0.0 &&
+         std::isfinite(g.scale) && g.scale > -1.0;
 }
+
+// Reads exactly `size` bytes; false at the end of the file or on a read error.
+bool ReadFully(int fd, char* buffer, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
 ReadStatus ReadHeightGrid(const std::filesystem::path& path, HeightGrid& grid) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReadStatus::kCannotOpen;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-      Int32At(bytes.data() + 8) != kFormatVersion) {
+  // Opened without waiting for a writer (a FIFO); only a regular file can be a database. Its size
+  // is checked against the header before anything is allocated, and only the heights the header
+  // announces are read, so a device without end or a huge file costs one header read.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return ReadStatus::kCannotOpen;
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::kMalformed;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  char header[kHeaderSize];
+  if (size < kHeaderSize || !ReadFully(file.get(), header, kHeaderSize) ||
+      std::memcmp(header, kMagic, sizeof kMagic) != 0 || Int32At(header + 8) != kFormatVersion) {
     return ReadStatus::kMalformed;
   }
-  const char* p = bytes.data();
   HeightGrid g;
-  g.rows = Int32At(p + 12);
-  g.columns = Int32At(p + 16);
-  g.south = DoubleAt(p + 24);
-  g.west = DoubleAt(p + 32);
-  g.lat_spacing = DoubleAt(p + 40);
-  g.lon_spacing = DoubleAt(p + 48);
-  g.scale = DoubleAt(p + 56);
+  g.rows = Int32At(header + 12);
+  g.columns = Int32At(header + 16);
+  g.south = DoubleAt(header + 24);
+  g.west = DoubleAt(header + 32);
+  g.lat_spacing = DoubleAt(header + 40);
+  g.lon_spacing = DoubleAt(header + 48);
+  g.scale = DoubleAt(header + 56);
+  // WellFormed bounds the node count, so the byte count below cannot overflow.
   if (!WellFormed(g)) return ReadStatus::kMalformed;
   const std::uint64_t nodes = static_cast<std::uint64_t>(g.rows) * static_cast<std::uint64_t>(g.columns);
-  if (bytes.size() - kHeaderSize != nodes * 8) return ReadStatus::kMalformed;
+  if (size != kHeaderSize + 8 * nodes) return ReadStatus::kMalformed;
   g.heights.resize(nodes);
-  for (std::uint64_t k = 0; k < nodes; ++k) g.heights[k] = DoubleAt(p + kHeaderSize + 8 * k);
+  constexpr std::uint64_t kBlockNodes = 8192;
+  char block[8 * kBlockNodes];
+  for (std::uint64_t k = 0; k < nodes;) {
+    const std::uint64_t n = std::min(kBlockNodes, nodes - k);
+    // A file cut short since its size was taken is as damaged as one that was short before.
+    if (!ReadFully(file.get(), block, 8 * n)) return ReadStatus::kMalformed;
+    for (std::uint64_t i = 0; i < n; ++i) g.heights[k + i] = DoubleAt(block + 8 * i);
+    k += n;
+  }
   grid = std::move(g);
   return ReadStatus::kOk;
 }
 
 bool WriteHeightGrid(const std::filesystem::path& path, const HeightGrid& g) {
-  // The surface heights are divided by 1 + m: a factor of -1 or less is no scale.
-  if (!WellFormed(g) || !(g.scale > -1.0) ||
+  if (!WellFormed(g) ||
       g.heights.size() != static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns)) {
     return false;
   }

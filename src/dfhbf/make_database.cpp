@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::size_t kMaxToken = 64;
-constexpr double kMaxNodes = 1e8;  // 800 MB of heights
+constexpr double kMaxNodes = static_cast<double>(lota::dfhbf::kMaxNodes);
 
 enum class Token { kNumber, kEnd, kTooLong, kNotANumber };
 

@@ -56,20 +56,45 @@ void CommitOutputs(Context& ctx) {
     ctx.Error("FEHLER: " + error);
     results = false;
   }
-  if (results && ctx.new_tables.Built() && !ctx.new_tables.Install(error)) {
-    ctx.Error("FEHLER: " + error);
-    results = false;
-  }
   if (!results) {
     ctx.new_tables.Discard();
     ctx.outputs.DiscardUpTo(kRankPointLists);
   }
   if (!ctx.listing.Close()) {
-    // A listing cut short is no listing: the earlier one stays, and so do the earlier lists.
+    // A listing cut short is no listing: the earlier one stays, and so do the earlier lists and
+    // tables.
+    ctx.new_tables.Discard();
     ctx.outputs.Discard();
     std::fprintf(stderr, "Kann %s nicht anlegen!\n", ctx.listing_argument.c_str());
     ctx.error = true;
     return;
+  }
+  // The tables are renamed first (by their installer, under their locks), then the point lists,
+  // the listing last. One commit record names all of them, so that a run cut off between two
+  // renames is completed by the next start instead of leaving new tables beside older lists.
+  std::vector<StagedFile> tables;
+  if (ctx.new_tables.Built()) {
+    for (const tables::TableId id : tables::kAllTables) {
+      const fs::path staged = ctx.new_tables.NewFilePath(id);
+      if (!staged.empty()) {
+        tables.push_back({staged, ctx.new_tables.Directory() / std::string(tables::Describe(id).file_name)});
+      }
+    }
+  }
+  if (!ctx.outputs.Prepare(error, tables)) {
+    ctx.new_tables.Discard();
+    std::fprintf(stderr, "%s\n", error.c_str());
+    ctx.error = true;
+    return;
+  }
+  if (ctx.new_tables.Built() && !ctx.new_tables.Install(error)) {
+    // The lists stay as they were; the listing, complete already, gets the reason at its end.
+    ctx.outputs.DiscardUpTo(kRankPointLists);
+    if (ctx.listing.Append(ctx.outputs.Stage(ctx.listing_path, kRankListing))) {
+      ctx.listing.Line("FEHLER: " + error);
+      ctx.listing.Close();
+    }
+    ctx.error = true;
   }
   if (!ctx.outputs.Commit(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -95,6 +120,11 @@ int RunPostprocessor(const std::vector<std::string>& args) {
   ctx.listing.SetHeader(SheetHeaderText{"LOTAWIN Ver. " + ctx.version, "", ctx.clock.date, ctx.clock.time,
                                         "Abriss nach der Ausgleichung"});
 
+  // A run cut off between the renames of its results is completed before anything is read.
+  if (std::string error; !CompleteInterruptedCommit(ctx.work_dir, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 9;
+  }
   if (!ctx.stream.OpenMain(ctx.control_path)) {
     std::fprintf(stderr, "Kann %s nicht öffnen!\n", control.c_str());
     return 9;

@@ -23,14 +23,54 @@ std::vector<double> ReadReal48File(const fs::path& path) {
   return values;
 }
 
+// The weight factors of the previous pass: one 6-byte real per observation row, each finite and
+// not negative, as the preprocessor checks them on a later pass. A missing factor is never taken
+// as 1: a file of another size or with a factor that is no weight ends the run.
+bool ReadRobustFactors(Context& ctx, std::size_t rows, std::vector<double>& factors) {
+  const fs::path path = ctx.Resolve("PFAKT");
+  BinaryFile f;
+  if (!f.OpenRead(path)) {
+    ctx.ReportOpenFailure("PFAKT", errno);
+    ctx.stop = true;
+    return false;
+  }
+  std::error_code ec;
+  const auto bytes = fs::file_size(path, ec);
+  if (ec) {
+    ctx.Fatal("FEHLER: PFAKT nicht lesbar");
+    return false;
+  }
+  const auto expected = static_cast<std::uintmax_t>(rows) * sizeof(Real48Bytes);
+  if (bytes != expected) {
+    ctx.Fatal("FEHLER: PFAKT hat " + std::to_string(bytes) + " Bytes, erwartet " + std::to_string(rows) +
+              " Faktoren (" + std::to_string(expected) + " Bytes)");
+    return false;
+  }
+  factors.clear();
+  factors.reserve(rows);
+  Real48Bytes b;
+  while (factors.size() < rows && f.Read(b.data(), b.size())) {
+    const double x = DecodeReal48(b);
+    if (!std::isfinite(x) || std::signbit(x)) {  // also -0
+      ctx.Fatal("FEHLER: PFAKT: ungültiger Faktor in Satz " + std::to_string(factors.size() + 1));
+      return false;
+    }
+    factors.push_back(x);
+  }
+  if (factors.size() != rows) {  // shorter than its size said a moment ago
+    ctx.Fatal("FEHLER: PFAKT nicht lesbar");
+    return false;
+  }
+  return true;
+}
+
 // The first weights (PMAT0.$) and the weight factors (PFAKT) of every row.
 void LoadRobustState(Context& ctx) {
   auto& rb = ctx.robust;
   rb.first_weights = ReadReal48File(ctx.Resolve("PMAT0.$"));
-  rb.factors = ReadReal48File(ctx.Resolve("PFAKT"));
   const auto rows = static_cast<std::size_t>(ctx.results.kenndat.rows);
   if (rb.first_weights.size() < rows) ctx.Error("FEHLER: PMAT0.$ hat weniger Sätze als Beobachtungen");
-  if (rb.factors.size() < rows) rb.factors.resize(rows, 1.0);
+  if (!ReadRobustFactors(ctx, rows, rb.factors)) rb.factors.clear();
 }
 
 // The transformation parameters of the GPS point groups (networks of types 2 and 3).
@@ -249,7 +289,10 @@ void StartAdjustmentResults(Context& ctx) {
     }
   }
   PrepareTests(ctx);
-  if (p.mode == kModeRobust) LoadRobustState(ctx);
+  if (p.mode == kModeRobust) {
+    LoadRobustState(ctx);
+    if (ctx.stop) return;
+  }
   if (k.gps_vectors > 0 && p.mode != kModeRobust) ReadSessionBlocks(ctx);
   if ((p.network_type == kNetGrid || p.network_type == kNetMixedGrid) && k.gps_point_groups > 0) {
     ReadPointGroupParameters(ctx);

@@ -176,6 +176,46 @@ TEST_F(Chain, StalePassStateOfAnEarlierRunIsGoneBeforeLotasort) {
   EXPECT_EQ(CallNames(ReadCalls(project_)), (std::vector<std::string>{"lotasort", "lotaein", "lotamain", "lotaaus"}));
 }
 
+// A commit that an earlier run left unfinished (its record and a staged file) is completed before
+// lotasort starts; temporary files without a record are deleted by then.
+TEST_F(Chain, AnInterruptedCommitIsCompletedBeforeLotasort) {
+  const std::string z(1, '\0');
+  WriteFile(project_ / ".lota-commit", "LOTA-COMMIT 1\n.LOTA.KL.new" + z + "LOTA.KL" + z);
+  WriteFile(project_ / "LOTA.KL", "alt");
+  WriteFile(project_ / ".LOTA.KL.new", "neu");
+  Configure({"lotasort\tabsent=.lota-commit\tabsent=.LOTA.KL.new"});
+  ChainResult r = Run();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(testing::ReadFile(project_ / "LOTA.KL"), "neu");
+
+  // Without a record the staged file is a leftover of a run cut off before its commit.
+  WriteFile(project_ / ".LOTA.NDA.new", "halb");
+  WriteFile(project_ / "LOTA.NDA", "alt");
+  Configure({"lotasort\tabsent=.LOTA.NDA.new"});
+  r = Run();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(testing::ReadFile(project_ / "LOTA.NDA"), "alt");
+}
+
+// A record that cannot be completed (here its target became a directory with content) stops the
+// chain before anything runs or is deleted, with the reason and exit status 9.
+TEST_F(Chain, ARecordThatCannotBeCompletedStopsTheChainBeforeItRuns) {
+  const std::string z(1, '\0');
+  WriteFile(project_ / ".lota-commit", "LOTA-COMMIT 1\n.LOTA.KL.new" + z + "LOTA.KL" + z);
+  fs::create_directories(project_ / "LOTA.KL" / "inside");
+  WriteFile(project_ / ".LOTA.KL.new", "neu");
+  WriteFile(project_ / "ITERCNT", "alt");
+  const ChainResult r = Run();
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.unfinished_commit);
+  EXPECT_EQ(r.ExitStatus(), 9);
+  EXPECT_NE(r.message.find("LOTA.KL: kann nicht ersetzt werden"), std::string::npos) << r.message;
+  EXPECT_TRUE(r.steps.empty());
+  EXPECT_TRUE(fs::exists(project_ / ".lota-commit"));
+  EXPECT_TRUE(fs::exists(project_ / ".LOTA.KL.new"));
+  EXPECT_TRUE(fs::exists(project_ / "ITERCNT"));
+}
+
 struct FailureCase {
   const char* what;
   std::vector<std::string> cfg;

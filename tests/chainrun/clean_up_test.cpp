@@ -81,6 +81,43 @@ TEST_F(CleanUp, BeforeTheChainRemovesOnlyTheChainsOwnFilesThatNoControlFileNames
   ExpectOutsideUntouched();
 }
 
+// Temporary files of a run cut off before its commit go before the chain: exactly the names
+// ".<name>.new" (regular files and links, never a link's target), unless a control file names
+// them or a commit record still needs them.
+TEST(LeftoverTemporaries, OnlyTheTemporaryNamesGoAndOnlyWithoutARecord) {
+  ScratchDir scratch;
+  const fs::path project = scratch / "p";
+  fs::create_directories(project / ".dir.new");
+  WriteFile(scratch / "TARGET", "must survive\n");
+  WriteFile(project / "LOTA.EIN", "$NT 2 0 0 1 1 0\r\n$KF .PUNKTE.new\r\n$$$\r\n");
+  const std::vector<std::string> leftovers = {".LOTA.NDA.new", ".KooTABLE.DB.new", "..lota-commit.new",
+                                              ".link.new"};
+  const std::vector<std::string> kept = {".PUNKTE.new", ".new", "..new", "x.new", ".LOTA.NDA.NEW",
+                                         ".LOTA.NDA.new.bak", "LOTA.NDA", "LOTA.EIN", ".dir.new"};
+  for (const auto& name : leftovers) {
+    if (name != ".link.new") WriteFile(project / name, "x");
+  }
+  fs::create_symlink(scratch / "TARGET", project / ".link.new");
+  for (const auto& name : kept) {
+    if (!fs::exists(project / name)) WriteFile(project / name, "x");
+  }
+
+  // A record present: its staged files are results still to be put in place.
+  WriteFile(project / ".lota-commit", "record");
+  EXPECT_EQ(DeleteLeftoverTemporaries(project), std::vector<std::string>{});
+  fs::remove(project / ".lota-commit");
+
+  std::vector<std::string> deleted = CleanUpBeforeChain(project);
+  std::sort(deleted.begin(), deleted.end());
+  std::vector<std::string> expected = leftovers;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(deleted, expected);
+  std::vector<std::string> left = kept;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Entries(project), left);
+  EXPECT_EQ(testing::ReadFile(scratch / "TARGET"), "must survive\n");
+}
+
 TEST_F(CleanUp, AfterTheChainAlsoRemovesThePointLevelsAndTheMatrixFile) {
   CleanUpAfterChain(project_);
   std::vector<std::string> left = kUserEntries;

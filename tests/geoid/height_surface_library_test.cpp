@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -79,17 +80,32 @@ TEST(HeightSurfaceLibrary, MissingOrMalformedDatabasesGiveTheirCodes) {
   bad_magic[0] = 'X';
   std::string bad_version = good;
   bad_version[8] = 2;
-  std::string one_row = HeightGridFile(1, 4, 50.0, 8.0, 0.1, 0.1, 0.0, {1, 2, 3, 4});
-  std::string no_spacing = HeightGridFile(3, 4, 50.0, 8.0, 0.0, 0.1, 0.0, Heights());
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto grid = [](std::int32_t rows, std::int32_t columns, double south, double spacing, double m) {
+    return HeightGridFile(rows, columns, south, 8.0, spacing, 0.1, m, Heights());
+  };
   struct Case {
     const char* what;
     std::string bytes;
     std::int32_t code;
   } cases[] = {
-      {"truncated", good.substr(0, good.size() - 3), -3}, {"one byte too many", good + "x", -3},
-      {"header only", good.substr(0, 40), -3},            {"wrong magic", bad_magic, -3},
-      {"wrong version", bad_version, -3},                 {"a single row", one_row, -3},
-      {"zero spacing", no_spacing, -3},
+      {"truncated", good.substr(0, good.size() - 3), -3},
+      {"one byte too many", good + "x", -3},
+      {"header only", good.substr(0, 40), -3},
+      {"wrong magic", bad_magic, -3},
+      {"wrong version", bad_version, -3},
+      {"a single row", HeightGridFile(1, 4, 50.0, 8.0, 0.1, 0.1, 0.0, {1, 2, 3, 4}), -3},
+      {"zero spacing", grid(3, 4, 50.0, 0.0, 0.0), -3},
+      {"more rows than the file holds", grid(300, 4, 50.0, 0.1, 0.0), -3},
+      {"rows times columns beyond 32 bits", grid(0x7fffffff, 0x7fffffff, 50.0, 0.1, 0.0), -3},
+      // The heights are divided by 1 + m.
+      {"m = -1", grid(3, 4, 50.0, 0.1, -1.0), -3},
+      {"m below -1", grid(3, 4, 50.0, 0.1, -2.5), -3},
+      {"m not a number", grid(3, 4, 50.0, 0.1, nan), -3},
+      {"m infinite", grid(3, 4, 50.0, 0.1, inf), -3},
+      {"corner not a number", grid(3, 4, nan, 0.1, 0.0), -3},
+      {"spacing infinite", grid(3, 4, 50.0, inf, 0.0), -3},
   };
   HeightSurfaceLibrary lib;
   ASSERT_TRUE(lib.Load(kLibraryDir));
@@ -102,6 +118,32 @@ TEST(HeightSurfaceLibrary, MissingOrMalformedDatabasesGiveTheirCodes) {
   }
   EXPECT_EQ(lib.Init(Utf8ToUtf16(dir.Path("missing.hbf").string())), -4);
   EXPECT_EQ(lib.Init(u""), -1);
+}
+
+// A file that is no database is refused from its header and its size, without being read: a
+// device without end, huge sparse files whose header claims a grid or disagrees with the size,
+// and a FIFO. None of them may take the memory of its size or wait for more bytes.
+TEST(HeightSurfaceLibrary, HugeOrEndlessFilesAreRefusedWithoutReadingThem) {
+  TestProject dir;
+  const std::uintmax_t size = std::uintmax_t{1} << 32;  // 4 GiB, 2^29 heights
+  const fs::path claims_less = dir.Path("claims-less.hbf");
+  WriteFile(claims_less, Database());
+  fs::resize_file(claims_less, size);
+  // 2^16 rows × 2^13 columns: the header agrees with the size, far beyond any grid dfhbfdb writes.
+  const fs::path claims_all = dir.Path("claims-all.hbf");
+  WriteFile(claims_all, HeightGridFile(1 << 16, 1 << 13, 50.0, 8.0, 0.1, 0.1, 0.0, {}));
+  fs::resize_file(claims_all, 64 + size);
+  // A FIFO without a writer: opening it must not wait for one.
+  const fs::path fifo = dir.Path("fifo.hbf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  HeightSurfaceLibrary lib;
+  ASSERT_TRUE(lib.Load(kLibraryDir));
+  for (const fs::path& file : {fs::path("/dev/zero"), claims_less, claims_all, fifo}) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(lib.Init(Utf8ToUtf16(file.string())), -3);
+    double m = 0;
+    EXPECT_NE(lib.DeltaM(m), 0);
+  }
 }
 
 TEST(HeightSurfaceLibrary, IsOnlyLoadedFromTheGivenDirectory) {

@@ -65,6 +65,7 @@ TEST(Postprocessor, PointGroupParametersAndTheirCofactors) {
 
 // The iteration protocol across runs: the solver's results stay, the test writes the Ω of each
 // run and checks ITERCNT, the exit code, whether the run wrote the real listing and ITERPROT.LST.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,54 @@ TEST_F(Iterations, RobustModeWithoutDownWeightingEndsWithOneMoreRun) {
   EXPECT_TRUE(o.real_listing);
   EXPECT_EQ(project.ReadLines("ITERPROT.LST"),
             (std::vector<std::string>{"1.Iteration m0=    1.0000", "Letzte Iteration m0=    1.0000"}));
+}
+
+// The weight factors of a robust adjustment: PFAKT must hold one 6-byte real per observation row,
+// each finite and not negative. A file of another size, a negative factor or no file at all fails
+// the run with a listing line naming PFAKT; nothing is filled in.
+TEST_F(Iterations, RobustRunRefusesADamagedFactorFile) {
+  Prepare("$NT 2 0 0 0 2 0");
+  const std::string factors = project.ReadBytes("PFAKT");
+  ASSERT_FALSE(factors.empty());
+  ASSERT_EQ(factors.size() % 6, 0u);
+  const std::size_t rows = factors.size() / 6;
+  project.WriteBytes("OMEGA", PasReal(8.0) + "\r\n");
+  std::string negative = factors;
+  negative[6 + 5] = static_cast<char>(negative[6 + 5] | 0x80);  // sign bit of the second factor
+  const std::string expected =
+      ", erwartet " + std::to_string(rows) + " Faktoren (" + std::to_string(6 * rows) + " Bytes)";
+  struct Case {
+    const char* what;
+    std::string pfakt;  // "-": no file
+    std::string line;
+  };
+  const Case cases[] = {
+      {"short", factors.substr(0, factors.size() - 3),
+       "FEHLER: PFAKT hat " + std::to_string(factors.size() - 3) + " Bytes" + expected},
+      {"one record short", factors.substr(0, factors.size() - 6),
+       "FEHLER: PFAKT hat " + std::to_string(factors.size() - 6) + " Bytes" + expected},
+      {"one record too many", factors + factors.substr(0, 6),
+       "FEHLER: PFAKT hat " + std::to_string(factors.size() + 6) + " Bytes" + expected},
+      {"empty", "", "FEHLER: PFAKT hat 0 Bytes" + expected},
+      {"negative factor", negative, "FEHLER: PFAKT: ungültiger Faktor in Satz 2"},
+      {"missing", "-", "IO-Fehler 2 beim öffnen von PFAKT"},
+  };
+  for (const Case& c : cases) {
+    TestProject copy;
+    for (const auto& f : fs::directory_iterator(project.dir())) {
+      fs::copy_file(f.path(), copy.Path(f.path().filename().string()));
+    }
+    if (c.pfakt == "-") fs::remove(copy.Path("PFAKT"));
+    else copy.WriteBytes("PFAKT", c.pfakt);
+    EXPECT_EQ(RunIn(copy.dir(), LOTAAUS_EXE, {"LOTA.EIN"}), 9) << c.what;
+    const std::vector<std::string> listing = copy.ReadLines("LOTA.NDA");
+    EXPECT_EQ(std::count_if(listing.begin(), listing.end(),
+                            [&](const std::string& l) { return l.find(c.line) != std::string::npos; }),
+              1)
+        << c.what;
+    // The run wrote no factors of its own.
+    if (c.pfakt != "-") EXPECT_EQ(copy.ReadBytes("PFAKT"), c.pfakt) << c.what;
+  }
 }
 
 TEST_F(Iterations, MissingIterationStateAndBadFiles) {

@@ -1,17 +1,22 @@
 // The files of one run are put in place together: a run cut off (a kill, stood in for by the
-// rename test hook), a table another program is writing, and listings that are symbolic links.
+// rename test hook) and completed from its commit record, a table another program is writing,
+// and listings that are symbolic links.
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "tables/result_tables.h"
+#include "text/file_commit.h"
 #include "chain_runs.h"
 #include "test_project.h"
 
@@ -79,18 +84,20 @@ class RunOutputs : public ::testing::Test {
     sqlite3_close_v2(db);
     return message;
   }
-  bool HasMarkerPoint() {
+  bool HasMarkerPoint() { return HasMarkerPoint(project_.dir()); }
+  static bool HasMarkerPoint(const fs::path& dir) {
     std::vector<tables::PointRow> rows;
     std::string error;
-    EXPECT_TRUE(tables::ReadRows(project_.dir(), rows, error)) << error;
+    EXPECT_TRUE(tables::ReadRows(dir, rows, error)) << error;
     for (const auto& r : rows) {
       if (r.ID == 999) return true;
     }
     return false;
   }
-  std::vector<std::string> LeftOverTemporaries() {
+  std::vector<std::string> LeftOverTemporaries() { return LeftOverTemporaries(project_.dir()); }
+  static std::vector<std::string> LeftOverTemporaries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(project_.dir())) {
+    for (const auto& e : fs::directory_iterator(dir)) {
       const std::string name = e.path().filename().string();
       if (name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".new") names.push_back(name);
     }
@@ -100,36 +107,84 @@ class RunOutputs : public ::testing::Test {
   TestProject project_;
 };
 
-// A postprocessor cut off before its first rename leaves the previous run's listing, lists and
-// tables; cut off after the tables, it leaves the previous listing naming the older run. A run
-// that ends normally leaves no temporary file behind.
-TEST_F(RunOutputs, RunCutOffLeavesThePreviousSetOrOnlyAnOlderListing) {
+// The targets a commit record in `dir` names, in rename order (the record's layout is described
+// in text/file_commit.h); empty when there is none.
+std::vector<std::string> RecordedTargets(const fs::path& dir) {
+  std::ifstream in(dir / kCommitRecordName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string header = "LOTA-COMMIT 1\n";
+  std::vector<std::string> targets;
+  if (bytes.compare(0, header.size(), header) != 0) return targets;
+  std::vector<std::string> fields;
+  for (std::size_t at = header.size(); at < bytes.size();) {
+    const std::size_t end = bytes.find('\0', at);
+    fields.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  for (std::size_t k = 1; k < fields.size(); k += 2) targets.push_back(fields[k]);
+  return targets;
+}
+
+ino_t Inode(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A postprocessor cut off after any number of its final renames leaves a commit record; completing
+// it gives the whole new set (tables, point lists, listing), never new tables beside older lists.
+// The record is there before the first rename and names the files in the order they are renamed;
+// lotaaus completes it at its start before it reads anything.
+TEST_F(RunOutputs, RunCutOffBetweenItsRenamesIsCompletedFromItsRecord) {
   RunChain("ERSTER LAUF");
   ASSERT_EQ(Sql("KooTABLE.DB", "INSERT INTO KooTABLE (ID, PKT) VALUES (999, 'MARKE')"), "");
   const std::string first_listing = project_.ReadBytes("LOTA.NDA");
   const std::string first_list = project_.ReadBytes("LOTA.KL");
-  ASSERT_NE(first_listing.find("ERSTER LAUF"), std::string::npos);
-
   PrepareRun("ZWEITER LAUF");
-  EXPECT_EQ(RunWith(project_.dir(), "LOTA_TEST_EXIT_AFTER_RENAMES=0", LOTAAUS_EXE, {"LOTA.EIN"}), kKilled);
-  EXPECT_TRUE(project_.ReadBytes("LOTA.NDA") == first_listing) << "LOTA.NDA";
-  EXPECT_TRUE(project_.ReadBytes("LOTA.KL") == first_list) << "LOTA.KL";
-  EXPECT_TRUE(HasMarkerPoint()) << "the previous tables were replaced";
-  tables::TableState state;
-  std::string error;
-  ASSERT_TRUE(tables::ReadTableState(project_.dir(), tables::TableId::kPoints, state, error)) << error;
-  EXPECT_EQ(state, tables::TableState::kComplete);
 
-  // Ten tables renamed, then cut off: newer tables, the older lists and listing.
-  EXPECT_EQ(RunWith(project_.dir(), "LOTA_TEST_EXIT_AFTER_RENAMES=10", LOTAAUS_EXE, {"LOTA.EIN"}), kKilled);
-  EXPECT_FALSE(HasMarkerPoint());
-  EXPECT_TRUE(project_.ReadBytes("LOTA.NDA") == first_listing) << "LOTA.NDA";
-  EXPECT_TRUE(project_.ReadBytes("LOTA.KL") == first_list) << "LOTA.KL";
+  // Cut off before the first rename: everything is as before, and the record names every file.
+  TestProject before;
+  fs::copy(project_.dir(), before.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  EXPECT_EQ(RunWith(before.dir(), "LOTA_TEST_EXIT_AFTER_RENAMES=0", LOTAAUS_EXE, {"LOTA.EIN"}), kKilled);
+  EXPECT_TRUE(before.ReadBytes("LOTA.NDA") == first_listing) << "LOTA.NDA";
+  EXPECT_TRUE(before.ReadBytes("LOTA.KL") == first_list) << "LOTA.KL";
+  EXPECT_TRUE(HasMarkerPoint(before.dir())) << "the previous tables were replaced";
+  const std::vector<std::string> targets = RecordedTargets(before.dir());
+  ASSERT_GE(targets.size(), 13u);  // ten tables, the point lists, the listing
+  EXPECT_EQ(targets.front(), "GPSTABLE.DB");
+  EXPECT_EQ(targets.back(), "LOTA.NDA");
 
-  ASSERT_EQ(RunIn(project_.dir(), LOTAAUS_EXE, {"LOTA.EIN"}), 0);
-  EXPECT_NE(project_.ReadBytes("LOTA.NDA").find("ZWEITER LAUF"), std::string::npos);
-  EXPECT_NE(project_.ReadBytes("LOTA.KL").find("ZWEITER LAUF"), std::string::npos);
-  EXPECT_EQ(LeftOverTemporaries(), std::vector<std::string>{});
+  for (std::size_t k = 0; k <= targets.size(); ++k) {
+    SCOPED_TRACE("cut off after " + std::to_string(k) + " renames");
+    TestProject copy;
+    fs::copy(project_.dir(), copy.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::vector<ino_t> old_inodes;
+    for (const auto& t : targets) old_inodes.push_back(Inode(copy.Path(t)));
+    const int rc = RunWith(copy.dir(), "LOTA_TEST_EXIT_AFTER_RENAMES=" + std::to_string(k), LOTAAUS_EXE,
+                           {"LOTA.EIN"});
+    if (k == targets.size()) {
+      EXPECT_EQ(rc, 0);  // every rename done: the run ends as usual
+    } else {
+      ASSERT_EQ(rc, kKilled);
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(Inode(copy.Path(targets[i])) != old_inodes[i], i < k) << targets[i] << " renamed out of order";
+      }
+      std::string error;
+      if (k == targets.size() / 2) {
+        // lotaaus completes the record at its start, even when it then finds no control file.
+        EXPECT_EQ(RunWith(copy.dir(), "", LOTAAUS_EXE, {"NICHTDA.EIN"}), 9);
+      } else {
+        ASSERT_TRUE(CompleteInterruptedCommit(copy.dir(), error)) << error;
+      }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_NE(Inode(copy.Path(targets[i])), old_inodes[i]) << targets[i] << " is the previous run's";
+    }
+    EXPECT_NE(copy.ReadBytes("LOTA.NDA").find("ZWEITER LAUF"), std::string::npos);
+    EXPECT_NE(copy.ReadBytes("LOTA.KL").find("ZWEITER LAUF"), std::string::npos);
+    EXPECT_FALSE(HasMarkerPoint(copy.dir()));
+    EXPECT_FALSE(fs::exists(copy.Path(kCommitRecordName)));
+    EXPECT_EQ(LeftOverTemporaries(copy.dir()), std::vector<std::string>{});
+  }
 }
 
 // The preprocessor cut off before it puts its listing in place leaves the earlier listing whole.

@@ -1,7 +1,14 @@
 // The lotaein program end to end: command line, files of a run, exit codes.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -301,6 +308,82 @@ TEST(Lotaein, AFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
   // Written before "$RD" sets the margin; 21 is the system's number for "is a directory".
   EXPECT_EQ(lines.front(), "IO-Fehler 21 beim öffnen von XMATDAT");
   EXPECT_TRUE(project.Exists("YMATDAT"));  // the run goes on
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LOTA_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOTA_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// lotaein run in `dir` in a child whose address space is limited to `bytes` (set between fork and
+// exec, so the limit holds from the program's first instruction); standard streams on /dev/null.
+// The exit code; -1 when a signal ended the program, 127 when it could not be executed.
+int RunLotaeinWithAddressSpace(const std::filesystem::path& dir, rlim_t bytes) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -2;
+  if (pid == 0) {
+    const rlimit limit{bytes, bytes};
+    const int null = ::open("/dev/null", O_RDWR);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0 || ::chdir(dir.c_str()) != 0 || null < 0) ::_exit(126);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    ::execl(LOTAEIN_EXE, LOTAEIN_EXE, "LOTA.EIN", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The smallest limit (to 64 KiB) between `low` and `high` at which `holds` is true, assuming it
+// holds from some limit on.
+rlim_t SmallestLimit(rlim_t low, rlim_t high, const std::function<bool(rlim_t)>& holds) {
+  constexpr rlim_t kStep = 64 * 1024;
+  while (high - low > kStep) {
+    const rlim_t mid = (low + (high - low) / 2) / kStep * kStep;
+    if (holds(mid)) high = mid;
+    else low = mid;
+  }
+  return high;
+}
+
+// Memory running out while the control file is read ends the run with exit code 9 and the reason
+// as the last line of LOTA.VDA. The address space is limited from outside: below the program's
+// start-up it does not start, from some limit on it succeeds; halfway between, it starts, opens
+// its listing and runs out on the way.
+TEST(Lotaein, RunningOutOfMemoryIsReportedInTheListing) {
+#ifdef LOTA_TEST_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here allows";
+#else
+  const std::filesystem::path network = std::filesystem::path(LOTA_TEXTBOOK_DIR) / "Niemeier_DistanceDirection_fix";
+  ASSERT_TRUE(std::filesystem::exists(network)) << "missing fixture: " << network;
+  TestProject project;
+  for (const auto& f : std::filesystem::directory_iterator(network)) {
+    std::filesystem::copy_file(f.path(), project.Path(f.path().filename().string()));
+  }
+  const rlim_t kLow = rlim_t{1} << 20, kHigh = rlim_t{1} << 30;
+  ASSERT_EQ(RunLotaeinWithAddressSpace(project.dir(), kHigh), 0);
+  ASSERT_NE(RunLotaeinWithAddressSpace(project.dir(), kLow), 0);
+  const rlim_t starts = SmallestLimit(kLow, kHigh, [&](rlim_t bytes) {
+    const int rc = RunLotaeinWithAddressSpace(project.dir(), bytes);
+    return rc != 127 && rc != -1;  // the loader could not map the libraries: 127
+  });
+  const rlim_t succeeds = SmallestLimit(kLow, kHigh, [&](rlim_t bytes) {
+    return RunLotaeinWithAddressSpace(project.dir(), bytes) == 0;
+  });
+  ASSERT_LT(starts, succeeds);
+  std::filesystem::remove(project.Path("LOTA.VDA"));
+  const rlim_t halfway = starts + (succeeds - starts) / 2;
+  EXPECT_EQ(RunLotaeinWithAddressSpace(project.dir(), halfway), 9)
+      << "limit " << halfway << " between " << starts << " and " << succeeds;
+  const std::vector<std::string> lines = project.ReadLines("LOTA.VDA");
+  ASSERT_FALSE(lines.empty()) << "limit " << halfway << " between " << starts << " and " << succeeds;
+  EXPECT_EQ(lines.back(), "FEHLER: zu wenig Speicher");
+#endif
 }
 
 TEST(Lotaein, EveryTextbookControlFileIsRead) {

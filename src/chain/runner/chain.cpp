@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "chainrun/clean_up.h"
+#include "text/file_commit.h"
 #include "text/file_names.h"
 
 namespace lota::chainrun {
@@ -56,6 +57,7 @@ std::string FailureMessage(Step step, int error, int exit_code) {
 int ChainResult::ExitStatus() const {
   if (ok) return 0;
   if (refused) return 2;
+  if (unfinished_commit) return 9;
   if (start_error != 0) return start_error;
   return exit_code != 0 ? exit_code : 1;
 }
@@ -74,6 +76,14 @@ class ChainRun {
     if (const auto why = ProjectDirectoryRefusal(project_, GuardedDirectoriesFor(programs_))) {
       result_.refused = true;
       result_.message = RefusedDirectoryMessage(project_) + "\n" + *why;
+      return Finish();
+    }
+    // The results of a run that was cut off between its renames are completed before anything
+    // reads the project (and before the clean-up, which deletes temporary files left without a
+    // record).
+    if (std::string error; !CompleteInterruptedCommit(project_, error)) {
+      result_.unfinished_commit = true;
+      result_.message = error;
       return Finish();
     }
     CleanUpBeforeChain(project_);

@@ -9,6 +9,7 @@
 
 #include "records/control_record.h"
 #include "text/encoding.h"
+#include "text/file_commit.h"
 #include "text/file_names.h"
 #include "text/text_file.h"
 
@@ -106,7 +107,31 @@ std::vector<std::string> DeleteUnnamed(const fs::path& dir, const std::vector<st
 
 }  // namespace
 
-std::vector<std::string> CleanUpBeforeChain(const fs::path& dir) { return DeleteUnnamed(dir, IntermediateFiles()); }
+std::vector<std::string> DeleteLeftoverTemporaries(const fs::path& dir) {
+  std::vector<std::string> deleted;
+  std::error_code ec;
+  // With a record the temporary files are a commit's results still to be put in place.
+  if (fs::symlink_status(dir / kCommitRecordName, ec).type() != fs::file_type::not_found) return deleted;
+  std::set<std::string> named;
+  bool named_read = false;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsTemporaryName(name)) continue;
+    if (!named_read) {
+      named = NamesInControlFiles(dir);
+      named_read = true;
+    }
+    if (named.count(AsciiUpper(name)) != 0) continue;
+    if (Unlink(it->path())) deleted.push_back(name);
+  }
+  return deleted;
+}
+
+std::vector<std::string> CleanUpBeforeChain(const fs::path& dir) {
+  std::vector<std::string> deleted = DeleteUnnamed(dir, IntermediateFiles());
+  for (std::string& name : DeleteLeftoverTemporaries(dir)) deleted.push_back(std::move(name));
+  return deleted;
+}
 
 std::vector<std::string> CleanUpAfterChain(const fs::path& dir) {
   std::vector<std::string_view> candidates = IntermediateFiles();

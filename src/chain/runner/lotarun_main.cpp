@@ -33,10 +33,13 @@ passes of lotaein, lotamain, lotadatr (free networks only) and lotaaus until lot
 the iteration. Every program runs in the project directory; the programs are taken from
 $LOTA_PROGRAM_DIR, else from the directory of lotarun.
 
-Before the chain, the intermediate files the chain programs write (solver files,
-pass files, point exchange files, solver results) are deleted from the project
-directory, except any that the control file or its include files name; after
-success these again, and PKTNIV.DAT and PMAT0.$. The root, the home directory,
+Before the chain, results that a run cut off while putting them in place left
+are put in place from its commit record (.lota-commit); then the intermediate
+files the chain programs write (solver files, pass files, point exchange files,
+solver results) and the temporary files (.NAME.new) of a run cut off before that
+are deleted from the project directory, except any that the control file or its
+include files name; after success the intermediate files again, and PKTNIV.DAT
+and PMAT0.$. The root, the home directory,
 the program directory, the user's data directory and any directory above them are
 refused as project directories.
 
@@ -53,7 +56,7 @@ Exit status: 0 when the chain succeeded; otherwise the exit code of the failed
 program (128 + signal number when a signal ended it) or, when it could not be
 started, its start error (2 not found, 3 directory not found, 5 no access,
 8 out of memory, 11 not an executable); 2 for a bad command line or a refused
-project directory.
+project directory; 9 when a commit record cannot be completed.
 )";
 
 std::string Quoted(const std::string& arg) {
@@ -238,7 +241,7 @@ void ReportSuccess(const ChainResult& result, const fs::path& project) {
 // The listing to read first (when the failed step asks for it), the message, the start error and
 // where the listing is.
 void ReportFailure(const ChainResult& result) {
-  if (result.refused) {
+  if (result.refused || result.unfinished_commit) {
     std::cerr << "lotarun: " << result.message << "\n";
     return;
   }

@@ -12,13 +12,16 @@
 //       32  double    longitude of the western column (degrees)
 //       40  double    latitude spacing (degrees, greater than 0)
 //       48  double    longitude spacing (degrees, greater than 0)
-//       56  double    height scale factor m of the surface (dimensionless, e.g. −1.0e-5)
+//       56  double    height scale factor m of the surface (dimensionless, e.g. −1.0e-5; above −1:
+//                     the heights are divided by 1 + m)
 //       64  double[]  rows × columns surface heights above GRS 80 (m), row by row from south to
 //                     north, each row from west to east; NaN marks a node without data
 //
-// A file is well formed when the magic text and the version match, the counts and spacings are
-// as stated, the corner and the scale factor are finite, and the file holds exactly
-// 64 + 8 × rows × columns bytes.
+// A file is well formed when it is a regular file, the magic text and the version match, the
+// counts and spacings are as stated, rows × columns is at most kMaxNodes, the corner and the
+// spacings are finite, the scale factor is finite and above −1, and the file holds exactly
+// 64 + 8 × rows × columns bytes. The reader checks the header against the file's size before it
+// allocates anything and reads only the heights the header announces.
 //
 // Between the nodes the surface is interpolated bilinearly; points on the grid's border belong to
 // it (within 1e-9 spacings), points outside it have no value.
@@ -34,6 +37,8 @@ namespace lota::dfhbf {
 inline constexpr char kMagic[8] = {'D', 'F', 'H', 'B', 'F', 'G', 'R', 'D'};
 inline constexpr std::int32_t kFormatVersion = 1;
 inline constexpr std::size_t kHeaderSize = 64;
+// The most nodes a database holds (800 MB of heights).
+inline constexpr std::uint64_t kMaxNodes = 100'000'000;
 
 struct HeightGrid {
   int rows = 0;

@@ -1,20 +1,42 @@
 // Files of one run that replace their older versions together.
 //
 // Every new file is written under a temporary name beside its target and renamed over the target
-// only when all of them are complete. A run that ends before the first rename leaves every target
-// as the previous run left it; the renames themselves take microseconds and happen in an order
-// the caller chooses (results first, the listing that reports the run last).
+// only when all of them are complete; the renames happen in an order the caller chooses (results
+// first, the listing that reports the run last).
+//
+// A commit is recorded before its first rename, so that a run cut off between the renames (a
+// kill, a power failure) is completed by the next one instead of leaving new files beside old
+// ones:
+//   1. every staged file is synced to disk;
+//   2. in each directory the commit renames into, the commit record ".lota-commit" is written
+//      (under a temporary name, synced, renamed into place, the directory synced): the pairs
+//      staged name → target name of that directory, in rename order;
+//   3. the files are renamed into place in order, the directories synced;
+//   4. the records are removed.
+// A run that ends before step 2 leaves every target as the previous run left it, and only its
+// temporary files, which the next run that stages the same targets replaces and the chain's
+// clean-up deletes. A run that ends after step 2 leaves a record: CompleteInterruptedCommit rolls
+// that commit forward. lotaaus and the chain runner call it before they touch a project, and a
+// commit completes an earlier record of its directory before it writes its own.
+//
+// The record is a small binary file: the line "LOTA-COMMIT 1" (LF), then for every pair the
+// staged name and the target name, each followed by a NUL byte. Names are plain file names of the
+// record's own directory; the staged name is always the target's temporary name (see
+// TemporaryPathBeside), and a record that says otherwise is not followed.
 //
 // A rename replaces whatever entry has the target's name: a symbolic link there is replaced by the
 // new file, never written through.
 //
 // Test hook: when the environment variable LOTA_TEST_EXIT_AFTER_RENAMES holds a number n, the
 // process ends with _exit(86) just before its (n + 1)-th rename into place (n = 0: before the
-// first), as a kill at that moment would end it. Without the variable nothing changes.
+// first, with the record written), as a kill at that moment would end it. Without the variable
+// nothing changes.
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +45,26 @@ namespace lota {
 // The temporary name the new version of `target` is written under: ".<name>.new" in the target's
 // directory, so the rename that puts it in place never crosses file systems.
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& target);
+
+// True when `file_name` has the form TemporaryPathBeside gives: "." + a non-empty name + ".new".
+bool IsTemporaryName(std::string_view file_name);
+
+// The name of the commit record in a directory.
+inline constexpr char kCommitRecordName[] = ".lota-commit";
+
+// A file finished under its temporary name and the target it is to replace.
+struct StagedFile {
+  std::filesystem::path staged;
+  std::filesystem::path target;
+};
+
+// Completes a commit that was cut off in `dir`: when `dir` holds a commit record, every pair of
+// it whose staged file still exists is renamed into place, in the record's order (an SQLite
+// database replacing its target takes the place without the target's journal files), then the
+// record is removed. Nothing to do without a record. False with a message naming the file when a
+// rename fails (the record stays, for a later attempt) or the record is damaged or names files
+// outside its directory (nothing is renamed and the record is removed: it can never be followed).
+bool CompleteInterruptedCommit(const std::filesystem::path& dir, std::string& error);
 
 // Renames a finished file over its target (see the test hook above).
 bool RenameIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -61,9 +103,18 @@ class FileCommitSet {
   // Drops everything staged.
   void Discard();
 
-  // Syncs every staged file, then renames them into place in order and syncs their directories.
-  // Stops at the first failure with a message naming the target; the files renamed before it
-  // stay renamed, the others are removed. The set is empty afterwards.
+  // Steps 1 and 2 of the commit (see above), for a caller that has files of another writer
+  // renamed first: `renamed_first` are finished files that the caller renames into place itself
+  // (with RenameIntoPlace) after Prepare and before Commit; the records name them ahead of the
+  // set's own files. An earlier record in one of the directories is completed first, except for
+  // the targets this commit replaces anyway. On failure the set is dropped and the message names
+  // the file. Staging more files after Prepare is not allowed; dropping files is.
+  bool Prepare(std::string& error, std::span<const StagedFile> renamed_first = {});
+
+  // Prepares the commit when that was not done, syncs every staged file, renames them into place
+  // in order, syncs their directories and removes the records. Stops at the first failure with a
+  // message naming the target; the files renamed before it stay renamed, the others are removed.
+  // The set is empty afterwards.
   bool Commit(std::string& error);
 
   bool Empty() const { return entries_.empty(); }
@@ -74,7 +125,11 @@ class FileCommitSet {
     std::filesystem::path target;
     int rank = 0;
   };
+  void RemoveRecords();
+
   std::vector<Entry> entries_;
+  bool prepared_ = false;
+  std::vector<std::filesystem::path> records_;  // the records written by Prepare
 };
 
 }  // namespace lota

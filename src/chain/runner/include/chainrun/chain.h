@@ -3,14 +3,17 @@
 //   0. the project directory is checked: a directory that is not a project's (the root, the home
 //      directory, the program directory, the user's data directory, one above them, or a relative
 //      or empty path) is refused before anything is touched
-//   1. clean-up of the project directory (the intermediate files of the chain, see clean_up.h)
-//   2. lotasort <proj>/LOTA.ein
-//   3. pass 1, 2, ...:
+//   1. a commit of an earlier run that was cut off between its renames is completed (see
+//      CompleteInterruptedCommit in text/file_commit.h); when that fails, nothing else runs
+//   2. clean-up of the project directory (the intermediate files of the chain and temporary files
+//      of a run cut off before its commit, see clean_up.h)
+//   3. lotasort <proj>/LOTA.ein
+//   4. pass 1, 2, ...:
 //        lotaein <proj>/LOTA.srt          (from pass 2 on with the further argument NUL)
 //        lotamain
 //        lotadatr                         only when NFREI.A exists in the project directory
 //        lotaaus <proj>/LOTA.srt          exit code 2: another pass; 0: done
-//   4. clean-up again, then PKTNIV.DAT and PMAT0.$
+//   5. clean-up again, then PKTNIV.DAT and PMAT0.$
 //
 // Every program runs with the project directory as its working directory; the caller's own
 // working directory is never changed. The first failing step stops the chain and leaves every
@@ -63,6 +66,9 @@ struct ChainResult {
   // The project directory was refused; nothing ran and nothing was deleted. The message then
   // has two lines: "Projektverzeichnis <dir> ist nicht zulässig." and the reason.
   bool refused = false;
+  // A commit record in the project directory could not be completed; nothing ran. The message
+  // is the one line that names the file and the reason.
+  bool unfinished_commit = false;
   int passes = 0;  // passes begun
   std::vector<StepRun> steps;  // every step run, in order
 
@@ -78,7 +84,7 @@ struct ChainResult {
 
   // The code a command-line caller ends with: 0 on success, else the failing program's exit
   // code, or its start error when it did not start (never 0 on failure); 2 for a refused project
-  // directory, as for a bad command line.
+  // directory, as for a bad command line; 9 for a commit record that could not be completed.
   int ExitStatus() const;
 };
 

@@ -1,9 +1,10 @@
 // Deleting the intermediate files of the chain from a project directory.
 //
 // Only the files the chain programs themselves write are ever deleted: the solver's input and
-// result files, the pass files and the point exchange files (IntermediateFiles()). A file that
-// the control file or one of its include files names is an input of the user and stays, even
-// when its name is on that list.
+// result files, the pass files and the point exchange files (IntermediateFiles()), and before a
+// chain the temporary files a run cut off before its commit left. A file that the control file or
+// one of its include files names is an input of the user and stays, even when its name is on
+// that list.
 #pragma once
 
 #include <filesystem>
@@ -29,7 +30,15 @@ std::set<std::string> NamesInControlFiles(const fs::path& dir);
 // devices stay. Failures are ignored. Returns true when something was deleted.
 bool DeleteNamedFile(const fs::path& dir, std::string_view name);
 
-// Before the chain: every intermediate file that the control files do not name.
+// The temporary files of a run that was cut off before its commit: every entry of `dir` named
+// as TemporaryPathBeside names them (".<name>.new", text/file_commit.h) that no control file
+// names, as long as `dir` holds no commit record (whose files are still to be put in place).
+// Nothing else: ".new" without a dot before, "x.new", ".x.NEW" and ".x.new.bak" stay. Returns
+// the names deleted.
+std::vector<std::string> DeleteLeftoverTemporaries(const fs::path& dir);
+
+// Before the chain: every intermediate file that the control files do not name, and the
+// leftover temporary files.
 std::vector<std::string> CleanUpBeforeChain(const fs::path& dir);
 
 // After a successful chain: the same, then "PKTNIV.DAT" and "PMAT0.$".
