@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "sqlite_support.h"
+#include "tables/parameter_table.h"
 #include "tables/table_descriptions.h"
 #include "text/file_commit.h"
 #include "text/file_names.h"
@@ -384,9 +385,7 @@ bool CreateProjectTableFile(const fs::path& path, std::string& error) {
 }
 
 bool CreateParameterTableFile(const fs::path& path, std::string& error) {
-  const std::string sql = "CREATE TABLE " + QuoteIdentifier(kParameterTableName) +
-                          " (\"Projektnummer\" INTEGER NOT NULL PRIMARY KEY)";
-  return CreateTableFile(path, sql, error);
+  return CreateTableFile(path, ParameterTableSchema(), error);
 }
 
 bool SeedWorkingTable(const fs::path& data_dir, const fs::path& program_dir,

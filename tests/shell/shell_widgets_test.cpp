@@ -155,7 +155,7 @@ TEST(ShellMainWindow, ProjectTablesAreCreatedOneByOne) {
     QProcess sqlite;  // three parameter records the shell must keep
     sqlite.start(QStringLiteral("sqlite3"),
                  {QString::fromStdString((inst.data / "LOTAPROJ.DB").string()),
-                  QStringLiteral("INSERT INTO LOTAPROJ VALUES (1),(2),(3);")});
+                  QStringLiteral("INSERT INTO LOTAPROJ (Projektnummer) VALUES (1),(2),(3);")});
     ASSERT_TRUE(sqlite.waitForFinished());
   }
   const auto size_before = fs::file_size(inst.data / "LOTAPROJ.DB");
@@ -212,9 +212,6 @@ TEST(ShellMainWindow, OutsideProgramsAreStartedWithArgumentVectors) {
   EXPECT_EQ(inst.launcher.starts[0].program, QString::fromStdString((inst.program / "kpx").string()));
   EXPECT_EQ(inst.launcher.starts[0].args,
             QStringList{QString::fromStdString((odd / "LOTA.EIN").string())});
-
-  window.Trigger("ausgleichung.parameter");
-  EXPECT_EQ(inst.prompter.messages.back().text, QStringLiteral("Noch nicht verfügbar."));
 }
 
 TEST(ShellMainWindow, FileEntriesNeverDestroyWhatTheyOpen) {
@@ -457,7 +454,7 @@ TEST_F(ShellProjectDialog, DeletionAsksAndDoesOnlyWhatWasConfirmed) {
   fs::create_directories(dir / "sub");
   QProcess sqlite;
   sqlite.start(QStringLiteral("sqlite3"), {QString::fromStdString((inst_.data / "LOTAPROJ.DB").string()),
-                                           QStringLiteral("INSERT INTO LOTAPROJ VALUES (3)")});
+                                           QStringLiteral("INSERT INTO LOTAPROJ (Projektnummer) VALUES (3)")});
   sqlite.waitForFinished();
 
   // Yes, Yes, No: the files go (the subdirectory stays), the table entries stay.

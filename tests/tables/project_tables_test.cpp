@@ -46,8 +46,7 @@ TEST(ProjectTables, EachWorkingTableIsSeededOnItsOwnAndNeverOverwritten) {
   std::string error;
   ASSERT_TRUE(CreateParameterTableFile(inst.data / "lotaproj.db", error)) << error;
   ASSERT_EQ(RawExecute(inst.data / "lotaproj.db",
-                       "INSERT INTO LOTAPROJ VALUES (1); INSERT INTO LOTAPROJ VALUES (2);"
-                       "INSERT INTO LOTAPROJ VALUES (3);"),
+                       "INSERT INTO LOTAPROJ (Projektnummer) VALUES (1), (2), (3);"),
             "");
 
   ASSERT_TRUE(SeedProjectTables(inst.data, inst.program, error)) << error;
@@ -192,7 +191,7 @@ TEST_F(ProjectStoreTest, DeletionRemovesTheParameterRowsAndTheProjectTogether) {
   ASSERT_TRUE(store_.Insert(Project(1, "A", "2024-01-01"), error)) << error;
   ASSERT_TRUE(store_.Insert(Project(2, "B", "2024-01-01"), error)) << error;
   const fs::path parameters = inst_.data / "LOTAPROJ.DB";
-  ASSERT_EQ(RawExecute(parameters, "INSERT INTO LOTAPROJ VALUES (1); INSERT INTO LOTAPROJ VALUES (2)"),
+  ASSERT_EQ(RawExecute(parameters, "INSERT INTO LOTAPROJ (Projektnummer) VALUES (1), (2)"),
             "");
   ASSERT_TRUE(store_.Delete(1, error)) << error;
   EXPECT_EQ(RawValue(parameters, "SELECT group_concat(Projektnummer) FROM LOTAPROJ"), "2");

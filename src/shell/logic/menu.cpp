@@ -172,7 +172,7 @@ std::vector<MenuEntry> BuildEntries() {
   e.push_back(Pick("tivex.protokoll", TV, "", "Pr&otokoll", K::kPickAndEdit,
                    {kF10, "", "Protokolldatei auswählen", M::kOpen}));
 
-  e.push_back(Entry("ausgleichung.parameter", AG, "", "&Parameter", K::kNotYet));
+  e.push_back(Entry("ausgleichung.parameter", AG, "", "&Parameter", K::kParameterDialog));
   e.push_back(Pick("ausgleichung.punkte", AG, "", "P&unkte", K::kPickAndEdit,
                    {kF14, kF15, "Öffnen", M::kOpen}));
   e.push_back(Pick("ausgleichung.richtungen", AG, "", "&Richtungen", K::kPickAndEdit,

@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "chainrun/start_and_wait.h"
+#include "parameter_dialog.h"
 #include "project_dialog.h"
 #include "project_list.h"
 #include "settings_dialog.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(const ShellEnvironment& environment, QWidget* parent)
   open_project_dialog = [this] { ShowProjectDialog(); };
   open_project_list = [this] { ShowProjectList(); };
   open_settings = [this] { ShowSettings(); };
+  open_parameter_dialog = [this] { ShowParameterDialog(); };
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -216,6 +218,7 @@ void MainWindow::Run(const MenuEntry& entry) {
     case ActionKind::kProjectList: open_project_list(); break;
     case ActionKind::kClose: close(); break;
     case ActionKind::kNotYet: Information(QStringLiteral("Noch nicht verfügbar.")); break;
+    case ActionKind::kParameterDialog: open_parameter_dialog(); break;
     case ActionKind::kEditDocument:
     case ActionKind::kEditCreated: EditFixed(entry); break;
     case ActionKind::kPickAndEdit: RunPickAndEdit(entry); break;
@@ -392,6 +395,24 @@ chainrun::ChainResult MainWindow::RunChain() {
     Error(Q(result.message));
   }
   return result;
+}
+
+chainrun::StartResult MainWindow::RunProgram(const QString& caption, const fs::path& program,
+                                             const std::vector<std::string>& args,
+                                             const fs::path& working_dir) {
+  return desktop::RunProgramInBackground(*background_, caption, program, args, working_dir);
+}
+
+void MainWindow::ShowParameterDialog() {
+  ParameterDialog dialog(*this, env_, CurrentSurface(), project_number_, project_dir_);
+  // The main window is hidden while the dialog is open and comes back on every way out of it.
+  // The dialog is the main window's child, so closing it never counts as closing the last window.
+  hide();
+  struct ShowAgain {
+    MainWindow* window;
+    ~ShowAgain() { window->show(); }
+  } show_again{this};
+  dialog.exec();
 }
 
 void MainWindow::ShowProjectDialog() {

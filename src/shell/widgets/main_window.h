@@ -62,6 +62,10 @@ class MainWindow : public QMainWindow {
   // disabled meanwhile. Failures are shown (the listing first where the chain says so). Returns
   // the result; nothing runs while another run is active.
   chainrun::ChainResult RunChain();
+  // One outside program, started and waited for on the same worker thread, with progress.
+  chainrun::StartResult RunProgram(const QString& caption, const fs::path& program,
+                                   const std::vector<std::string>& args,
+                                   const fs::path& working_dir);
   bool Busy() const;
 
   // How a listing is shown in the text window (replaceable in tests).
@@ -70,6 +74,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> open_project_dialog;
   std::function<void()> open_project_list;
   std::function<void()> open_settings;
+  std::function<void()> open_parameter_dialog;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -90,6 +95,7 @@ class MainWindow : public QMainWindow {
   void ShowProjectDialog();
   void ShowProjectList();
   void ShowSettings();
+  void ShowParameterDialog();
   void ShowPrinterSetup();
   void ShowAbout();
   void Error(const QString& text);

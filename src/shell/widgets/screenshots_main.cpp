@@ -2,7 +2,9 @@
 // tree): lotawin_screenshots <directory>. Works on a throw-away data directory with two sample
 // projects; nothing of the user's is read or written.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include "desktop/prompter.h"
 #include "desktop/screenshot.h"
 #include "main_window.h"
+#include "parameter_dialog.h"
 #include "project_dialog.h"
 #include "project_list.h"
 #include "settings_dialog.h"
@@ -103,6 +106,39 @@ int main(int argc, char** argv) {
   {
     lota::shell::ProjectListDialog list(env);
     save(&list, "lotawin-project-list.png");
+  }
+  {
+    // The parameter dialog of project 12 on a mixed GPS network with a geoid model, so that the
+    // groups shown only for some settings are in the pictures.
+    lota::shell::MainWindow window(env);
+    const QString project = scratch.filePath(QStringLiteral("p12"));
+    window.SetProject(12, project.toStdString());
+    lota::shell::ParameterDialog dialog(window, env, lota::shell::Surface::kVirn, 12,
+                                        project.toStdString());
+    const auto choose = [&](const char* column, int index) {
+      auto* list = qobject_cast<QComboBox*>(dialog.Control(column));
+      list->setCurrentIndex(index);
+      emit list->activated(index);
+    };
+    choose("Netztyp", 2);
+    choose("Quasigeoid", 11);
+    qobject_cast<QCheckBox*>(dialog.Control("GPSParameter"))->click();
+    qobject_cast<QLineEdit*>(dialog.Control("Ausdrucktitelzeile"))
+        ->setText(QStringLiteral("Vermessung Nord-West, GPS-Mischnetz"));
+    qobject_cast<QLineEdit*>(dialog.Control("GeoidStuetzpunktDatei"))
+        ->setText(QStringLiteral("GEOIDNBL.DAT"));
+    // Paths as a user's would look, not the scratch directory's.
+    const QString shown = QStringLiteral("/home/vermessung/projekte/p12");
+    qobject_cast<QPlainTextEdit*>(dialog.Control("PKTDAT"))
+        ->setPlainText(shown + QStringLiteral("/ANSCHL.PKT\n") + shown + QStringLiteral("/NEU.PKT"));
+    qobject_cast<QPlainTextEdit*>(dialog.Control("GPSDAT"))->setPlainText(shown + QStringLiteral("/SESSION1.GPS"));
+    qobject_cast<QPlainTextEdit*>(dialog.Control("STRDAT"))->setPlainText(shown + QStringLiteral("/STRECKEN.STR"));
+    qobject_cast<QPlainTextEdit*>(dialog.Control("RTGDAT"))->setPlainText(shown + QStringLiteral("/RICHTUNG.RTG"));
+    for (int sheet = 0; sheet < dialog.Sheets()->count(); ++sheet) {
+      dialog.Sheets()->setCurrentIndex(sheet);
+      const std::string name = "lotawin-parameter-" + std::to_string(sheet + 1) + ".png";
+      save(&dialog, name.c_str());
+    }
   }
   {
     lota::shell::TextWindow window(

@@ -28,6 +28,7 @@ enum class ActionKind {
   kProjectList,        // "&Projekt" -> "&Liste"
   kClose,              // "&Projekt" -> "&Ende"
   kNotYet,             // "Noch nicht verfügbar."
+  kParameterDialog,    // "&Ausgleichung" -> "&Parameter": the adjustment parameters
   kEditDocument,       // editor on a fixed document (`document` below)
   kEditCreated,        // the same, the document created empty when missing
   kPickAndEdit,        // picker, then the editor on the chosen file
