@@ -72,6 +72,37 @@ bool RoundedScaledFast(double ax, int decimals, unsigned long long& n) {
   return true;
 }
 
+// The fixed-point text of x with `decimals` decimals, no padding, written to `buf` (room for
+// kFastFixedRoom characters) for the common case that RoundedScaledFast decides (or x is 0).
+// Returns the length, or 0 when AppendFixed must take the general way.
+constexpr std::size_t kFastFixedRoom = 40;
+std::size_t FastFixed(char* buf, double x, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15 || !std::isfinite(x)) return 0;
+  unsigned long long n = 0;
+  if (x != 0.0 && !RoundedScaledFast(std::fabs(x), decimals, n)) return 0;
+  // n < 10^15: at most 15 digits; with the zeros in front, at most 16 when decimals = 15.
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  const std::size_t n_len = static_cast<std::size_t>(r.ptr - digits);
+  const std::size_t dec = static_cast<std::size_t>(decimals);
+  const std::size_t total = n_len < dec + 1 ? dec + 1 : n_len;  // digits with the zeros in front
+  char filled[24];
+  std::memset(filled, '0', total - n_len);
+  std::memcpy(filled + (total - n_len), digits, n_len);
+  char* p = buf;
+  if (std::signbit(x) && x != 0.0) *p++ = '-';
+  const std::size_t whole = total - dec;
+  std::memcpy(p, filled, whole);
+  p += whole;
+  if (dec > 0) {
+    *p++ = '.';
+    std::memcpy(p, filled + whole, dec);
+    p += dec;
+  }
+  return static_cast<std::size_t>(p - buf);
+}
+
 // Appends the fixed-point text of x with `decimals` decimals, no padding, to `out`.
 void AppendFixed(std::string& out, double x, int decimals) {
   if (!std::isfinite(x)) {
@@ -177,18 +208,44 @@ std::string Pad(std::string s, int width, bool left) {
 
 }  // namespace
 
+void AppendPasStr(std::string& out, double x, int width, int decimals) {
+  // The number is ASCII, so its width is its length: blanks first, then the digits.
+  char buf[kFastFixedRoom];
+  const std::size_t len = FastFixed(buf, x, decimals);
+  if (len > 0) {
+    if (width > 0 && len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
+    out.append(buf, len);
+    return;
+  }
+  std::string text;
+  text.reserve(24);
+  AppendFixed(text, x, decimals);
+  if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  out += text;
+}
+
+void AppendPasStr(std::string& out, long long n, int width) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, n);
+  const std::size_t len = static_cast<std::size_t>(r.ptr - buf);
+  if (width > 0 && len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
+  out.append(buf, len);
+}
+
 std::string PasStr(double x, int width, int decimals) {
-  // The number is ASCII, so its width is its length: blanks first, then the digits, in one string.
   std::string out;
   out.reserve(static_cast<std::size_t>(std::max(width, 0)) + 24);
-  AppendFixed(out, x, decimals);
-  if (width > 0 && out.size() < static_cast<std::size_t>(width)) {
-    out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
-  }
+  AppendPasStr(out, x, width, decimals);
   return out;
 }
 
-std::string PasStr(long long n, int width) { return Pad(std::to_string(n), width, false); }
+std::string PasStr(long long n, int width) {
+  std::string out;
+  AppendPasStr(out, n, width);
+  return out;
+}
 
 std::string PasReal(double x) { return Exponent(x, 14); }
 
