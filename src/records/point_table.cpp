@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "text/binary_file.h"
 #include "records/control_record.h"
@@ -39,30 +41,89 @@ HeightLevels HeightLevels::Decode(const std::uint8_t* b) {
   return h;
 }
 
+std::uint64_t PointTable::HashOf(std::string_view number) {
+  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(number));
+}
+
+std::size_t PointTable::Probe(std::string_view number, std::uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.index_plus_one == 0) return i;
+    if (s.tag != tag) continue;
+    if (s.length == kLongKey ? points_[s.index_plus_one - 1].P == number
+                             : std::string_view(s.key, s.length) == number) {
+      return i;
+    }
+  }
+}
+
 long PointTable::Find(std::string_view number) const {
-  const auto it = index_.find(number);
-  return it == index_.end() ? -1 : static_cast<long>(it->second);
+  if (slots_.empty()) return -1;
+  const Slot& s = slots_[Probe(number, HashOf(number))];
+  return s.index_plus_one == 0 ? -1 : static_cast<long>(s.index_plus_one) - 1;
+}
+
+void PointTable::Insert(std::size_t index) {
+  if ((indexed_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+  const std::string& number = points_[index].P;
+  const std::uint64_t h = HashOf(number);
+  Slot& s = slots_[Probe(number, h)];
+  if (s.index_plus_one != 0) return;  // keeps the first point of a number
+  s.index_plus_one = static_cast<std::uint32_t>(index + 1);
+  s.tag = static_cast<std::uint32_t>(h >> 32);
+  if (number.size() <= sizeof s.key) {
+    s.length = static_cast<std::uint8_t>(number.size());
+    std::memcpy(s.key, number.data(), number.size());
+  } else {
+    s.length = kLongKey;
+  }
+  ++indexed_;
+}
+
+void PointTable::Rehash(std::size_t slots) {
+  std::size_t n = 16;
+  while (n < slots) n *= 2;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(n, Slot{});
+  const std::size_t mask = n - 1;
+  for (const Slot& s : old) {
+    if (s.index_plus_one == 0) continue;
+    const std::string& number = points_[s.index_plus_one - 1].P;
+    std::size_t i = static_cast<std::size_t>(HashOf(number)) & mask;
+    while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
 std::size_t PointTable::Add(PunktTyp point) {
   const std::size_t i = points_.size();
-  index_.emplace(point.P, i);  // keeps the first point of a number
   points_.push_back(std::move(point));
   levels_.emplace_back();
+  Insert(i);
   return i;
+}
+
+void PointTable::Reserve(std::size_t count) {
+  points_.reserve(count);
+  levels_.reserve(count);
+  if (count * 2 > slots_.size()) Rehash(count * 2);
 }
 
 void PointTable::Clear() {
   points_.clear();
   levels_.clear();
-  index_.clear();
+  slots_.clear();
+  indexed_ = 0;
   new_count = fixed_count = 0;
 }
 
 void PointTable::RebuildIndex() {
-  index_.clear();
-  index_.reserve(points_.size());
-  for (std::size_t i = 0; i < points_.size(); ++i) index_.emplace(points_[i].P, i);
+  slots_.clear();
+  indexed_ = 0;
+  Rehash(points_.size() * 2);
+  for (std::size_t i = 0; i < points_.size(); ++i) Insert(i);
 }
 
 void PointTable::Sort() {
