@@ -12,6 +12,7 @@
 #include "text/number_format.h"
 #include "text/text_file.h"
 #include "lotaaus/driver.h"
+#include "lotaaus/points.h"
 
 namespace lota::aus {
 namespace {
@@ -137,8 +138,8 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
                (ellipses ? Format(" %6.3f %6.3f %6.2f", {a.a, a.b, a.phi}) : "") + st;
       }
       text += line + "\n";
-      if (heights && i < ctx.previous_levels.size()) {
-        const HeightLevels& h = ctx.previous_levels[i];
+      if (heights && i < PreviousLevels(ctx).size()) {
+        const HeightLevels& h = PreviousLevels(ctx)[i];
         for (int e = 0; e < h.count; ++e) {
           if (h.level[static_cast<std::size_t>(e)] == pt.Niv) continue;
           text += PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
@@ -170,8 +171,8 @@ void WritePdPointFile(Context& ctx, const std::vector<AdjustedPoint>& adjusted) 
             PasStr(x_first ? x : y, 12, 3) + PasStr(x_first ? y : x, 12, 3) + PasStr(pt.Z, 12, 3) +
             PasStr(static_cast<long long>(pt.UNDFLG), 2) + PasStr(pt.UND, 8, 3) + PasStr(x_first ? a.mx : a.my, 9, 3) +
             PasStr(x_first ? a.my : a.mx, 9, 3) + PasStr(a.mz, 9, 3) + "\n";
-    if (i < ctx.previous_levels.size()) {
-      const HeightLevels& h = ctx.previous_levels[i];
+    if (i < PreviousLevels(ctx).size()) {
+      const HeightLevels& h = PreviousLevels(ctx)[i];
       for (int e = 0; e < h.count; ++e) {
         text += "$NI " + PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
                 PasStr(h.height[static_cast<std::size_t>(e)], 12, 3) + "\n";

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "text/text_file.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
+#include "lotaaus/points.h"
 
 namespace lota::aus {
 namespace {
@@ -67,21 +67,6 @@ std::set<std::string> ReadControlPointNames(const Context& ctx) {
     }
   }
   return names;
-}
-
-// The points of the first pass by number: the changes are shown against them.
-std::map<std::string, PunktTyp> ReadFirstPassPoints(const Context& ctx) {
-  std::map<std::string, PunktTyp> first;
-  for (const char* name : {"NPUNKTE.A", "FPUNKTE.A"}) {
-    TextReader in;
-    std::string line;
-    if (!in.Open(ctx.Resolve(name))) continue;
-    while (in.ReadLine(line)) {
-      PunktTyp q;
-      if (ParsePointFileLine(line, q)) first.emplace(q.P, q);
-    }
-  }
-  return first;
 }
 
 // Title, column heads and rule of the point section for the network type.
@@ -143,9 +128,9 @@ struct PointResult {
   std::array<double, 3> axes{};   // semi-axes of the error ellipsoid (cartesian networks)
 };
 
-// The figures of point pt (index i) from its unknowns' cofactors and its first-pass values f.
+// The figures of point pt (index i) from its unknowns' cofactors and its first-pass coordinates f.
 PointResult ComputePoint(const Context& ctx, const std::vector<UnknownLine>& unknowns, std::size_t i,
-                         const PunktTyp& pt, const PunktTyp& f) {
+                         const PunktTyp& pt, const FirstPassPoints::Coordinates& f) {
   const auto& p = ctx.params;
   const int t = p.network_type;
   const int per_point = ctx.results.kenndat.CoordinatesPerPoint();
@@ -296,7 +281,8 @@ struct PointMaxima {
 
 // The point's further height levels (height networks), one line each.
 void WriteHeightLevels(Context& ctx, std::size_t i, const PunktTyp& pt) {
-  const HeightLevels& h = i < ctx.previous_levels.size() ? ctx.previous_levels[i] : HeightLevels{};
+  const std::vector<HeightLevels>& levels = PreviousLevels(ctx);
+  const HeightLevels& h = i < levels.size() ? levels[i] : HeightLevels{};
   for (int e = 0; e < h.count; ++e) {
     if (h.level[static_cast<std::size_t>(e)] == pt.Niv) continue;
     ctx.listing.Line(Blank(5) + PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
@@ -379,15 +365,18 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
   auto& l = ctx.listing;
   const auto& pts = ctx.points.Points();
   const std::set<std::string> control_points = ReadControlPointNames(ctx);
-  const std::map<std::string, PunktTyp> first = ReadFirstPassPoints(ctx);
+  const FirstPassPoints& first = FirstPassCoordinates(ctx);
   ListingSection section = MakePointSection(ctx);
   std::vector<AdjustedPoint> adjusted(pts.size());
   PointMaxima maxima;
   bool new_heading = false, fixed_heading = false;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const PunktTyp& pt = pts[i];
-    const auto it = first.find(pt.P);
-    const PointResult r = ComputePoint(ctx, unknowns, i, pt, it != first.end() ? it->second : pt);
+    const long at = ctx.points.Find(pt.P);
+    const bool in_first = at >= 0 && first.found[static_cast<std::size_t>(at)];
+    const PointResult r = ComputePoint(ctx, unknowns, i, pt,
+                                       in_first ? first.coordinates[static_cast<std::size_t>(at)]
+                                                : FirstPassPoints::Coordinates{pt.X, pt.Y, pt.Z});
     adjusted[i] = AdjustedOf(ctx, r);
     maxima.Account(ctx, pt, r);
 
