@@ -72,35 +72,64 @@ bool RoundedScaledFast(double ax, int decimals, unsigned long long& n) {
   return true;
 }
 
-// The fixed-point text of x with `decimals` decimals, no padding, written to `buf` (room for
-// kFastFixedRoom characters) for the common case that RoundedScaledFast decides (or x is 0).
-// Returns the length, or 0 when AppendFixed must take the general way.
-constexpr std::size_t kFastFixedRoom = 40;
-std::size_t FastFixed(char* buf, double x, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 15 || !std::isfinite(x)) return 0;
-  unsigned long long n = 0;
-  if (x != 0.0 && !RoundedScaledFast(std::fabs(x), decimals, n)) return 0;
-  // n < 10^15: at most 15 digits; with the zeros in front, at most 16 when decimals = 15.
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, n);
-  const std::size_t n_len = static_cast<std::size_t>(r.ptr - digits);
-  const std::size_t dec = static_cast<std::size_t>(decimals);
-  const std::size_t total = n_len < dec + 1 ? dec + 1 : n_len;  // digits with the zeros in front
-  char filled[24];
-  std::memset(filled, '0', total - n_len);
-  std::memcpy(filled + (total - n_len), digits, n_len);
-  char* p = buf;
-  if (std::signbit(x) && x != 0.0) *p++ = '-';
-  const std::size_t whole = total - dec;
-  std::memcpy(p, filled, whole);
-  p += whole;
-  if (dec > 0) {
-    *p++ = '.';
-    std::memcpy(p, filled + whole, dec);
-    p += dec;
+// The digits 00 … 99 in pairs.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` digits of n (with zeros in front where n has fewer) backwards, ending
+// before `p`, and removes them from n. Returns the first digit written.
+char* PutDigitsBackwards(char* p, unsigned long long& n, int count) {
+  for (; count >= 2; count -= 2) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
   }
-  return static_cast<std::size_t>(p - buf);
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return p;
+}
+
+// Writes the digits of n (at least one) backwards, ending before `p`; returns the first.
+char* PutNumberBackwards(char* p, unsigned long long n) {
+  while (n >= 100) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return p;
+}
+
+// The fixed-point text of x with `decimals` decimals, no padding, written backwards so that it
+// ends before `end` (room for kFastFixedRoom characters), for the common case that
+// RoundedScaledFast decides (or x is 0). Returns its first character, or null when AppendFixed
+// must take the general way.
+constexpr std::size_t kFastFixedRoom = 24;
+char* FastFixedBackwards(char* end, double x, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15 || !std::isfinite(x)) return nullptr;
+  unsigned long long n = 0;
+  if (x != 0.0 && !RoundedScaledFast(std::fabs(x), decimals, n)) return nullptr;
+  // n < 10^15: the decimals, the point, at least one digit before it and the sign fit in 18.
+  char* p = end;
+  if (decimals > 0) {
+    p = PutDigitsBackwards(p, n, decimals);
+    *--p = '.';
+  }
+  p = PutNumberBackwards(p, n);
+  if (std::signbit(x) && x != 0.0) *--p = '-';
+  return p;
 }
 
 // Appends the fixed-point text of x with `decimals` decimals, no padding, to `out`.
@@ -109,18 +138,20 @@ void AppendFixed(std::string& out, double x, int decimals) {
     out += NonFinite(x);
     return;
   }
+  char fast[kFastFixedRoom];
+  if (const char* p = FastFixedBackwards(fast + sizeof fast, x, decimals)) {
+    out.append(p, static_cast<std::size_t>(fast + sizeof fast - p));
+    return;
+  }
   if (decimals < 0) decimals = 0;
   const std::size_t dec = static_cast<std::size_t>(decimals);
-  // n = round(|x| × 10^decimals) as decimal digits: `head` digits, then `zeros` zeros.
+  // n = round(|x| × 10^decimals) as decimal digits: `head` digits, then `zeros` zeros. (Zero
+  // and the values RoundedScaledFast decides took the way above.)
   char head[24];
   std::size_t head_len = 1;
   std::size_t zeros = 0;
   head[0] = '0';
-  unsigned long long fast = 0;
-  if (x != 0.0 && RoundedScaledFast(std::fabs(x), decimals, fast)) {
-    const auto r = std::to_chars(head, head + sizeof head, fast);
-    head_len = static_cast<std::size_t>(r.ptr - head);
-  } else if (x != 0.0) {
+  if (x != 0.0) {
     const Digits dg = SeventeenDigits(x);
     const int kept = dg.exp10 + decimals + 1;  // digits before the rounding point
     if (kept <= 0) {
@@ -209,12 +240,24 @@ std::string Pad(std::string s, int width, bool left) {
 }  // namespace
 
 void AppendPasStr(std::string& out, double x, int width, int decimals) {
-  // The number is ASCII, so its width is its length: blanks first, then the digits.
-  char buf[kFastFixedRoom];
-  const std::size_t len = FastFixed(buf, x, decimals);
-  if (len > 0) {
-    if (width > 0 && len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
-    out.append(buf, len);
+  // The number is ASCII, so its width is its length: blanks first, then the digits, both written
+  // into one buffer and appended at once.
+  char buf[80];
+  static_assert(sizeof buf >= kFastFixedRoom);
+  char* const end = buf + sizeof buf;
+  char* p = FastFixedBackwards(end, x, decimals);
+  if (p != nullptr) {
+    const std::size_t len = static_cast<std::size_t>(end - p);
+    if (width > 0 && len < static_cast<std::size_t>(width)) {
+      const std::size_t pad = static_cast<std::size_t>(width) - len;
+      if (pad <= static_cast<std::size_t>(p - buf)) {
+        p -= pad;
+        std::memset(p, ' ', pad);
+      } else {
+        out.append(pad, ' ');
+      }
+    }
+    out.append(p, static_cast<std::size_t>(end - p));
     return;
   }
   std::string text;
@@ -227,11 +270,23 @@ void AppendPasStr(std::string& out, double x, int width, int decimals) {
 }
 
 void AppendPasStr(std::string& out, long long n, int width) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, n);
-  const std::size_t len = static_cast<std::size_t>(r.ptr - buf);
-  if (width > 0 && len < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - len, ' ');
-  out.append(buf, len);
+  char buf[48];
+  char* const end = buf + sizeof buf;
+  const unsigned long long magnitude =
+      n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  char* p = PutNumberBackwards(end, magnitude);
+  if (n < 0) *--p = '-';
+  const std::size_t len = static_cast<std::size_t>(end - p);
+  if (width > 0 && len < static_cast<std::size_t>(width)) {
+    const std::size_t pad = static_cast<std::size_t>(width) - len;
+    if (pad <= static_cast<std::size_t>(p - buf)) {
+      p -= pad;
+      std::memset(p, ' ', pad);
+    } else {
+      out.append(pad, ' ');
+    }
+  }
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 std::string PasStr(double x, int width, int decimals) {
