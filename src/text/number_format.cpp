@@ -57,18 +57,20 @@ std::string NonFinite(double x) {
 // round(|x| × 10^decimals) without the 17-digit detour, for the common case: when the scaled
 // value is below 10^15 and its fraction is clearly away from one half, rounding the 17-digit
 // string half up and rounding the exact value give the same integer. The 17-digit string differs
-// from the exact value by at most 0.5e-16 of it, the product in long double by far less, so a
-// margin of 2.5e-16 of the value is safe. False when the slow way must decide.
+// from the exact value by at most 0.5e-16 of it, the product in double (10^decimals is exact) by
+// at most 1.2e-16, so a margin of 2.5e-16 of the value is safe; the whole part and the fraction
+// of the product are exact. Near a whole number both ways give that number. False when the slow
+// way must decide.
 bool RoundedScaledFast(double ax, int decimals, unsigned long long& n) {
-  static constexpr long double kPow10[16] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                             1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (decimals > 15) return false;
-  const long double t = static_cast<long double>(ax) * kPow10[decimals];
-  if (!(t < 1e15L)) return false;
-  const long double whole = std::floor(t);
-  const long double fraction = t - whole;
-  if (std::fabs(fraction - 0.5L) <= t * 2.5e-16L) return false;
-  n = static_cast<unsigned long long>(whole) + (fraction > 0.5L ? 1 : 0);
+  const double t = ax * kPow10[decimals];
+  if (!(t < 1e15)) return false;
+  const auto whole = static_cast<unsigned long long>(t);  // t ≥ 0: truncation is the floor
+  const double fraction = t - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= t * 2.5e-16) return false;
+  n = whole + (fraction > 0.5 ? 1 : 0);
   return true;
 }
 
@@ -315,8 +317,72 @@ long long PasRound(double x) { return static_cast<long long>(std::nearbyint(x));
 
 long long PasTrunc(double x) { return static_cast<long long>(std::trunc(x)); }
 
+namespace {
+
+// Pads what was appended to `out` from `start` on with blanks on the right to `width` characters.
+void PadAppendedRight(std::string& out, std::size_t start, int width) {
+  if (width <= 0) return;
+  const std::size_t n = Utf8Length(std::string_view(out).substr(start));
+  if (n < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - n, ' ');
+}
+
+// The directives of Format that lines are mostly made of, written straight into `out`: "%d" and
+// "%u" without a precision or zero fill, "%f" without zero fill, "%s" without a precision. The
+// text is the one Format's general way gives; false for every other directive.
+bool AppendCommonDirective(std::string& out, char conv, const std::variant<long long, double, std::string_view>& v,
+                           bool left, bool zero, int width, int prec) {
+  switch (conv) {
+    case 'd':
+    case 'u': {
+      if (prec > 0 || (zero && !left && prec < 0)) return false;
+      long long n = 0;
+      if (const auto* p = std::get_if<long long>(&v)) n = *p;
+      else if (const auto* q = std::get_if<double>(&v)) n = PasRound(*q);
+      else return false;
+      if (!left) {
+        AppendPasStr(out, n, width);
+      } else {
+        const std::size_t start = out.size();
+        AppendPasStr(out, n, 0);
+        PadAppendedRight(out, start, width);
+      }
+      return true;
+    }
+    case 'f': {
+      if (zero && !left) return false;
+      double x = 0.0;
+      if (const auto* p = std::get_if<double>(&v)) x = *p;
+      else if (const auto* q = std::get_if<long long>(&v)) x = static_cast<double>(*q);
+      const int decimals = prec < 0 ? 2 : prec;
+      if (!left) {
+        AppendPasStr(out, x, width, decimals);
+      } else {
+        const std::size_t start = out.size();
+        AppendFixed(out, x, decimals);
+        PadAppendedRight(out, start, width);
+      }
+      return true;
+    }
+    case 's': {
+      const auto* s = std::get_if<std::string_view>(&v);
+      if (s == nullptr || prec >= 0) return false;
+      const std::size_t n = width > 0 ? Utf8Length(*s) : 0;
+      const std::size_t pad = width > 0 && n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+      if (!left) out.append(pad, ' ');
+      out.append(*s);
+      if (left) out.append(pad, ' ');
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::string out;
+  out.reserve(fmt.size() + 32);
   auto next = args.begin();
   for (std::size_t i = 0; i < fmt.size(); ++i) {
     const char c = fmt[i];
@@ -356,6 +422,7 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     if (next == args.end()) continue;
     const auto& v = next->value();
     ++next;
+    if (AppendCommonDirective(out, conv, v, left, zero, width, prec)) continue;
     std::string text;
     switch (conv) {
       case 'd':
