@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -51,11 +50,7 @@ std::size_t PointTable::Probe(std::string_view number, std::uint64_t h) const {
   for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (s.index_plus_one == 0) return i;
-    if (s.tag != tag) continue;
-    if (s.length == kLongKey ? points_[s.index_plus_one - 1].P == number
-                             : std::string_view(s.key, s.length) == number) {
-      return i;
-    }
+    if (s.tag == tag && points_[s.index_plus_one - 1].P == number) return i;
   }
 }
 
@@ -73,12 +68,6 @@ void PointTable::Insert(std::size_t index) {
   if (s.index_plus_one != 0) return;  // keeps the first point of a number
   s.index_plus_one = static_cast<std::uint32_t>(index + 1);
   s.tag = static_cast<std::uint32_t>(h >> 32);
-  if (number.size() <= sizeof s.key) {
-    s.length = static_cast<std::uint8_t>(number.size());
-    std::memcpy(s.key, number.data(), number.size());
-  } else {
-    s.length = kLongKey;
-  }
   ++indexed_;
 }
 
@@ -227,18 +216,31 @@ std::string PointSortKey(std::string_view number, bool connection_point) {
   return (connection_point ? "Z" : "A") + k;
 }
 
+namespace {
+
+void AppendPointFileLine(std::string& line, const PunktTyp& p) {
+  AppendPadRight(line, p.P, 15);
+  AppendPasStr(line, static_cast<long long>(p.Niv));
+  AppendPasStr(line, p.Y, 16, 4);
+  AppendPasStr(line, p.X, 16, 4);
+  AppendPasStr(line, p.Phi, 18, 12);
+  AppendPasStr(line, p.Lam, 18, 12);
+  AppendPasStr(line, p.Z, 16, 4);
+  AppendPasStr(line, static_cast<long long>(p.UNDFLG), 2);
+  AppendPasStr(line, p.UND, 10, 3);
+  line += PasReal(p.my);
+  line += ' ';
+  line += PasReal(p.mX);
+  line += ' ';
+  line += PasReal(p.mZ);
+  AppendPasStr(line, static_cast<long long>(p.FestpunktArt), 3);
+}
+
+}  // namespace
+
 std::string PointFileLine(const PunktTyp& p) {
-  std::string line = PadRight(p.P, 15);
-  line += std::to_string(p.Niv);
-  line += PasStr(p.Y, 16, 4);
-  line += PasStr(p.X, 16, 4);
-  line += PasStr(p.Phi, 18, 12);
-  line += PasStr(p.Lam, 18, 12);
-  line += PasStr(p.Z, 16, 4);
-  line += PasStr(static_cast<long long>(p.UNDFLG), 2);
-  line += PasStr(p.UND, 10, 3);
-  line += PasReal(p.my) + " " + PasReal(p.mX) + " " + PasReal(p.mZ);
-  line += PasStr(static_cast<long long>(p.FestpunktArt), 3);
+  std::string line;
+  AppendPointFileLine(line, p);
   return line;
 }
 
@@ -260,13 +262,24 @@ bool ParsePointFileLine(std::string_view line, PunktTyp& p) {
 
 bool WritePointFile(const std::filesystem::path& path, const std::vector<PunktTyp>& points,
                     std::size_t first, std::size_t last) {
-  std::string text;
-  text.reserve((last - first) * 180);
+  // Line by line through a temporary file that is renamed over the target, as
+  // WriteTextFileAtomically writes a whole text.
+  std::filesystem::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  TextWriter w;
+  if (!w.Create(tmp)) return false;
+  std::string line;
+  line.reserve(192);
   for (std::size_t i = first; i < last; ++i) {
-    text += PointFileLine(points[i]);
-    text += '\n';
+    line.clear();
+    AppendPointFileLine(line, points[i]);
+    w.WriteLine(line);
   }
-  return WriteTextFileAtomically(path, text);
+  if (!w.Close() || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool ReadHeightLevelFile(const std::filesystem::path& path, std::vector<HeightLevels>& records) {

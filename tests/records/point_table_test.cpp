@@ -64,8 +64,8 @@ TEST(PointTable, QuicksortOrderIncludingEqualKeys) {
 }
 
 TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
-  // Numbers of every length the index holds in its slots and longer ones (14 characters of two
-  // bytes each), numbers that are prefixes of others, each given twice, while the index grows.
+  // Numbers of different lengths, long ones among them (14 characters of two bytes each),
+  // numbers that are prefixes of others, each given twice, while the index grows.
   const std::string long_a = "ÄÖÜäöüßÄÖÜäöüß";   // 28 bytes
   const std::string long_b = "ÄÖÜäöüßÄÖÜäöüA";   // differs only in its last character
   std::vector<std::string> numbers = {"100", "10", "1", "", long_a, long_b, "ABCDEFGHIJKLMNOPQRSTUVW",

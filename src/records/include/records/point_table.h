@@ -109,16 +109,13 @@ class PointTable {
 
  private:
   // The index of the point numbers: open addressing with linear probing over a power-of-two
-  // table at most half full, one slot per distinct number (its first point). A slot holds the
-  // number itself when it is short (every number of up to 23 bytes), so that a look-up reads
-  // one slot and not the point as well; a longer number is compared with the point's.
+  // table at most half full, one slot per distinct number (its first point). A slot is small (the
+  // point's index and part of the number's hash), so that the index of a large network stays in
+  // the processor's caches; the number itself is compared with the point's.
   struct Slot {
     std::uint32_t index_plus_one = 0;  // 0: empty
     std::uint32_t tag = 0;             // upper half of the number's hash
-    std::uint8_t length = 0;           // bytes of the number in `key`, kLongKey when not held
-    char key[23] = {};
   };
-  static constexpr std::uint8_t kLongKey = 0xFF;
   static std::uint64_t HashOf(std::string_view number);
   // The slot of `number` (with hash h), or the empty slot where it belongs.
   std::size_t Probe(std::string_view number, std::uint64_t h) const;
