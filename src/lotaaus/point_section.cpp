@@ -178,43 +178,98 @@ AdjustedPoint AdjustedOf(const Context& ctx, const PointResult& r) {
   return a;
 }
 
-// The listing line of point pt (running number i + 1) for the network type.
-std::string PointLine(const Context& ctx, std::size_t i, const PunktTyp& pt, const PointResult& r) {
+// The listing line of point pt (running number i + 1) for the network type, appended to `line`.
+void AppendPointLine(std::string& line, const Context& ctx, std::size_t i, const PunktTyp& pt, const PointResult& r) {
   const auto& p = ctx.params;
   const int t = p.network_type;
   const bool ellipses = p.mode != kModeRobust;
   const bool x_first = p.point_order == 1;
-  std::string line = PasStr(static_cast<long long>(i + 1), 4) + " " + PadRight(pt.P, 15);
-  const std::string niv = PasStr(static_cast<long long>(pt.Niv), 5);
-  if (t == kNetHeight) return line + niv + PasStr(pt.Z, 10, 3) + PasStr(r.dz, 10, 3) + PasStr(r.mz, 8, 3);
-  const ErrorEllipse& e = r.ellipse;
-  const std::string ell = ellipses ? PasStr(e.a, 7, 3) + PasStr(e.b, 7, 3) + PasStr(e.phi, 7, 2) : "";
+  AppendPasStr(line, static_cast<long long>(i + 1), 4);
+  line += ' ';
+  AppendPadRight(line, pt.P, 15);
+  auto niv = [&] { AppendPasStr(line, static_cast<long long>(pt.Niv), 5); };
+  auto num = [&](double x, int w, int d) { AppendPasStr(line, x, w, d); };
   auto pair = [&](double a, double b, int w, int d) {
-    return x_first ? PasStr(b, w, d) + PasStr(a, w, d) : PasStr(a, w, d) + PasStr(b, w, d);
+    num(x_first ? b : a, w, d);
+    num(x_first ? a : b, w, d);
   };
+  auto ell = [&] {
+    if (!ellipses) return;
+    const ErrorEllipse& e = r.ellipse;
+    num(e.a, 7, 3);
+    num(e.b, 7, 3);
+    num(e.phi, 7, 2);
+  };
+  if (t == kNetHeight) {
+    niv();
+    num(pt.Z, 10, 3);
+    num(r.dz, 10, 3);
+    num(r.mz, 8, 3);
+    return;
+  }
   if (t == kNetGrid) {
-    return line + niv + pair(r.y, r.x, 12, 3) + pair(r.dy, r.dx, 9, 3) + PasStr(r.dxy, 9, 3) + pair(r.my, r.mx, 7, 3) +
-           PasStr(r.mxy, 7, 3) + ell;
+    niv();
+    pair(r.y, r.x, 12, 3);
+    pair(r.dy, r.dx, 9, 3);
+    num(r.dxy, 9, 3);
+    pair(r.my, r.mx, 7, 3);
+    num(r.mxy, 7, 3);
+    ell();
+    return;
   }
   if (IsCartesian(t)) {
-    line += niv + PasStr(pt.X, 12, 3) + PasStr(pt.Y, 12, 3) + PasStr(pt.Z, 12, 3) + PasStr(r.dx, 8, 3) +
-            PasStr(r.dy, 8, 3) + PasStr(r.dz, 8, 3) + PasStr(r.dp, 8, 3) + PasStr(r.mx, 7, 3) + PasStr(r.my, 7, 3) +
-            PasStr(r.mz, 7, 3) + PasStr(std::sqrt(r.mx * r.mx + r.my * r.my + r.mz * r.mz), 7, 3);
+    niv();
+    num(pt.X, 12, 3);
+    num(pt.Y, 12, 3);
+    num(pt.Z, 12, 3);
+    num(r.dx, 8, 3);
+    num(r.dy, 8, 3);
+    num(r.dz, 8, 3);
+    num(r.dp, 8, 3);
+    num(r.mx, 7, 3);
+    num(r.my, 7, 3);
+    num(r.mz, 7, 3);
+    num(std::sqrt(r.mx * r.mx + r.my * r.my + r.mz * r.mz), 7, 3);
     if (ellipses) {
-      for (double axis : r.axes) line += axis > 99.9 ? Blank(7) : PasStr(axis, 7, 3);
+      for (double axis : r.axes) {
+        if (axis > 99.9) line.append(7, ' ');
+        else num(axis, 7, 3);
+      }
     }
-    return line;
+    return;
   }
   if (IsGeographic(t)) {
     const bool mixed = t == kNetMixedGeographic;
-    line += (mixed ? niv : Blank(1)) + DegreesMinutesSecondsText(pt.Phi) + DegreesMinutesSecondsText(pt.Lam);
-    if (mixed) line += PasStr(pt.Z, 10, 3) + PasStr(pt.UND, 8, 3);
-    return line + PasStr(r.dx, 8, 3) + PasStr(r.dy, 8, 3) + (mixed ? PasStr(r.dz, 8, 3) : "") + PasStr(r.dxy, 8, 3) +
-           PasStr(r.mx, 7, 3) + PasStr(r.my, 7, 3) + (mixed ? PasStr(r.mz, 8, 3) : "") + PasStr(r.mxy, 7, 3) + ell;
+    if (mixed) niv();
+    else line += ' ';
+    line += DegreesMinutesSecondsText(pt.Phi);
+    line += DegreesMinutesSecondsText(pt.Lam);
+    if (mixed) {
+      num(pt.Z, 10, 3);
+      num(pt.UND, 8, 3);
+    }
+    num(r.dx, 8, 3);
+    num(r.dy, 8, 3);
+    if (mixed) num(r.dz, 8, 3);
+    num(r.dxy, 8, 3);
+    num(r.mx, 7, 3);
+    num(r.my, 7, 3);
+    if (mixed) num(r.mz, 8, 3);
+    num(r.mxy, 7, 3);
+    ell();
+    return;
   }
-  return line + niv + pair(r.y, r.x, 12, 3) + PasStr(pt.Z, 10, 3) + PasStr(pt.UND, 8, 3) + pair(r.dy, r.dx, 8, 3) +
-         PasStr(r.dz, 8, 3) + PasStr(r.dxy, 8, 3) + pair(r.my, r.mx, 7, 3) + PasStr(r.mz, 8, 3) + PasStr(r.mxy, 7, 3) +
-         ell;
+  niv();
+  pair(r.y, r.x, 12, 3);
+  num(pt.Z, 10, 3);
+  num(pt.UND, 8, 3);
+  pair(r.dy, r.dx, 8, 3);
+  num(r.dz, 8, 3);
+  num(r.dxy, 8, 3);
+  pair(r.my, r.mx, 7, 3);
+  num(r.mz, 8, 3);
+  num(r.mxy, 7, 3);
+  ell();
 }
 
 // The KooTABLE row of point pt (index i); lengths in mm.
@@ -370,6 +425,8 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
   std::vector<AdjustedPoint> adjusted(pts.size());
   PointMaxima maxima;
   bool new_heading = false, fixed_heading = false;
+  std::string line;
+  line.reserve(256);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const PunktTyp& pt = pts[i];
     const long at = ctx.points.Find(pt.P);
@@ -390,7 +447,10 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
       l.Line(Blank(5) + "ANSCHLUSSPUNKTE");
       fixed_heading = true;
     }
-    l.Line(PointLine(ctx, i, pt, r) + (control_points.count(pt.P) ? " KP" : ""));
+    line.clear();
+    AppendPointLine(line, ctx, i, pt, r);
+    if (control_points.count(pt.P)) line += " KP";
+    l.Line(line);
     if (ctx.params.network_type == kNetHeight) WriteHeightLevels(ctx, i, pt);
     ctx.StoreRow(PointRowOf(ctx, i, pt, r));
   }
