@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <unistd.h>
 
 #include "geodesy/ellipsoid.h"
@@ -140,7 +142,48 @@ const FirstPassPoints& FirstPassCoordinates(Context& ctx) {
   return f;
 }
 
+namespace {
+
+// True when NormaliseResultFile would write the file again byte for byte: ASCII, every line (the
+// last one too) ended by CR LF and shorter than a reader's bound, and no " ." anywhere.
+bool InNormalForm(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::vector<char> block(1 << 16);
+  char before = '\n';             // the byte before the block (as if a line had just ended)
+  std::size_t line_length = 0;    // bytes of the current line before the block
+  bool normal = true;
+  std::size_t n = 0;
+  while (normal && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    const std::string_view b(block.data(), n);
+    if (!IsAscii(b) || (before == ' ' && b[0] == '.') || b.find(" .") != std::string_view::npos) {
+      normal = false;
+      break;
+    }
+    std::size_t start = 0;  // of the current line within the block
+    for (std::size_t at = b.find('\n'); at != std::string_view::npos; at = b.find('\n', at + 1)) {
+      const char cr = at > 0 ? b[at - 1] : before;
+      if (cr != '\r' || line_length + (at - start) > kMaxLineBytes) {
+        normal = false;
+        break;
+      }
+      line_length = 0;
+      start = at + 1;
+    }
+    line_length += n - start;
+    if (line_length > kMaxLineBytes) normal = false;
+    before = b[n - 1];
+  }
+  const bool read_error = std::ferror(f) != 0;
+  std::fclose(f);
+  return normal && !read_error && before == '\n';
+}
+
+}  // namespace
+
 bool NormaliseResultFile(const fs::path& path) {
+  // The solver writes its results in this form already; then there is nothing to rewrite.
+  if (InNormalForm(path)) return true;
   TextReader in;
   if (!in.Open(path)) return false;
   std::string text, line;
