@@ -328,11 +328,12 @@ void FinishRun(Context& ctx) {
               std::to_string(r.kenndat.rows - pseudo) + " in KENNDAT");
     return;
   }
-  std::vector<UnknownLine> unknowns;
-  if (!ApplyIncrements(ctx, unknowns)) {
+  const std::vector<UnknownLine>* applied = ApplyIncrements(ctx);
+  if (applied == nullptr) {
     ctx.stop = true;
     return;
   }
+  const std::vector<UnknownLine>& unknowns = *applied;
   if (it.real_listing && IsValidNetworkType(p.network_type)) {
     if (!it.gross_error) WriteControlPointSection(ctx);
     const std::vector<AdjustedPoint> adjusted = WritePointSection(ctx, unknowns);

@@ -197,20 +197,45 @@ void Account(KindStatistics& s, const RowResult& row, double v, double ep, doubl
   }
 }
 
-// The judged columns of a distance or height difference (lengths in m), with `last` before the
-// marks; the observation is judged and counted in its kind's sums and maxima.
-std::string LengthFigureColumns(Context& ctx, KindStatistics& s, RowResult& row, double vmf, const std::string& last,
-                                double max_v) {
+// The judged columns of a distance or height difference (lengths in m), appended to `line`, with
+// the last column (`last` in `last_width`:`last_decimals`) before the marks; the observation is
+// judged and counted in its kind's sums and maxima.
+void AppendLengthFigureColumns(std::string& line, Context& ctx, KindStatistics& s, RowResult& row, double vmf,
+                               double last, int last_width, int last_decimals, double max_v) {
   Evaluate(ctx, row);
   const auto& x = row.x;
   const auto& params = ctx.params;
   Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
-  return PasStr(x.tg, 7, 1) + (x.controlled ? PasStr(x.ep, 7, 3) : Blank(7)) + PasStr(vmf, 7, 3) +
-         PasStr(x.r * 100.0, 6, 1) +
-         (x.controlled ? PasStr(x.grzw, 7, 3) + PasStr(x.egp, 7, 3) + PasStr(x.ef, 5, 1) : Blank(19)) +
-         (row.gross ? PasStr(x.gf, 7, 3) : Blank(7)) + PasStr(x.nmf, 7, 3) + last +
-         Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
-               {max_v, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
+  AppendPasStr(line, x.tg, 7, 1);
+  if (x.controlled) AppendPasStr(line, x.ep, 7, 3);
+  else line.append(7, ' ');
+  AppendPasStr(line, vmf, 7, 3);
+  AppendPasStr(line, x.r * 100.0, 6, 1);
+  if (x.controlled) {
+    AppendPasStr(line, x.grzw, 7, 3);
+    AppendPasStr(line, x.egp, 7, 3);
+    AppendPasStr(line, x.ef, 5, 1);
+  } else {
+    line.append(19, ' ');
+  }
+  if (row.gross) AppendPasStr(line, x.gf, 7, 3);
+  else line.append(7, ' ');
+  AppendPasStr(line, x.nmf, 7, 3);
+  AppendPasStr(line, last, last_width, last_decimals);
+  line += Marks(row.v, x.ep, x.egp, x, row.sigma_v2, ctx.tg_critical,
+                {max_v, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
+}
+
+// The start of an observation line: the running number, then the point names, each padded.
+std::string ObservationLineStart(int running, std::string_view first, std::size_t first_width,
+                                 std::string_view second, std::size_t second_width) {
+  std::string line;
+  line.reserve(192);
+  AppendPasStr(line, static_cast<long long>(running), 4);
+  line += ' ';
+  AppendPadRight(line, first, first_width);
+  AppendPadRight(line, second, second_width);
+  return line;
 }
 
 // The running sums of a kind after an observation that robust estimation took out.
@@ -299,8 +324,9 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
   const PlanePosition& at = adjusted[static_cast<std::size_t>(target)];
   const double bearing = GridAzimuth(at.y - as.y, at.x - as.x) * kGonPerRadian;
   BeforeLine(ctx, s, Kind::kDistance, false);
-  std::string line = PasStr(static_cast<long long>(s.running), 4) + " " + PadRight(r.station, 15) +
-                     PadRight(r.target, 15) + PasStr(observed, 11, 3) + PasStr(row.v, 7, 3);
+  std::string line = ObservationLineStart(s.running, r.station, 15, r.target, 15);
+  AppendPasStr(line, observed, 11, 3);
+  AppendPasStr(line, row.v, 7, 3);
   tables::DistanceRow t;
   t.ID = s.running;
   t.P1 = r.station;
@@ -314,7 +340,7 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    line += LengthFigureColumns(ctx, s, row, vmf, PasStr(bearing, 7, 2), params.max_v_distance);
+    AppendLengthFigureColumns(line, ctx, s, row, vmf, bearing, 7, 2, params.max_v_distance);
     const auto& x = row.x;
     FillFigures(t, t.EP, row, x.ep * 1000.0, x.egp * 1000.0);
   }
@@ -347,9 +373,10 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
   const double rho = kRhoGon;
   const double qa = row.v / rho * dist;  // transverse deviation, m
   BeforeLine(ctx, s, Kind::kDirection, first_of_set);
-  std::string line = PasStr(static_cast<long long>(s.running), 4) + " " +
-                     (first_of_set ? PadRight(station_name, 15) : Blank(15)) + PadRight(r.target, 16) +
-                     PasStr(observed, 11, 5) + PasStr(row.v * 1000.0, 8, 2);
+  std::string line = ObservationLineStart(s.running, first_of_set ? std::string_view(station_name) : std::string_view(),
+                                          15, r.target, 16);
+  AppendPasStr(line, observed, 11, 5);
+  AppendPasStr(line, row.v * 1000.0, 8, 2);
   tables::DirectionRow t;
   t.ID = s.running;
   t.PS = station_name;
@@ -370,12 +397,24 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
     // EP and EGP as lateral effects in metres; the angles in mgon.
     const double ep_m = x.ep / rho * dist;
     const double egp_m = x.egp / rho * dist;
-    line += PasStr(x.tg, 7, 1) + (x.controlled ? PasStr(ep_m, 7, 3) : Blank(7)) + PasStr(vmf * 1000.0, 8, 2) +
-            PasStr(x.r * 100.0, 6, 1) +
-            (x.controlled ? PasStr(x.grzw * 1000.0, 8, 2) + PasStr(egp_m, 7, 3) + PasStr(x.ef, 5, 1) : Blank(20)) +
-            (row.gross ? PasStr(x.gf * 1000.0, 8, 2) : Blank(8)) + PasStr(x.nmf * 1000.0, 8, 2) + PasStr(qa, 9, 3) +
-            PasStr(dist, 10, 2) +
-            Marks(row.v, ep_m, egp_m, x, row.sigma_v2, ctx.tg_critical,
+    AppendPasStr(line, x.tg, 7, 1);
+    if (x.controlled) AppendPasStr(line, ep_m, 7, 3);
+    else line.append(7, ' ');
+    AppendPasStr(line, vmf * 1000.0, 8, 2);
+    AppendPasStr(line, x.r * 100.0, 6, 1);
+    if (x.controlled) {
+      AppendPasStr(line, x.grzw * 1000.0, 8, 2);
+      AppendPasStr(line, egp_m, 7, 3);
+      AppendPasStr(line, x.ef, 5, 1);
+    } else {
+      line.append(20, ' ');
+    }
+    if (row.gross) AppendPasStr(line, x.gf * 1000.0, 8, 2);
+    else line.append(8, ' ');
+    AppendPasStr(line, x.nmf * 1000.0, 8, 2);
+    AppendPasStr(line, qa, 9, 3);
+    AppendPasStr(line, dist, 10, 2);
+    line += Marks(row.v, ep_m, egp_m, x, row.sigma_v2, ctx.tg_critical,
                   {params.max_v_direction, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     Account(s, row, row.v * 1000.0, ep_m, x.grzw * 1000.0, egp_m, x.gf * 1000.0);
     s.qa.Update(std::fabs(qa), s.running);
@@ -405,9 +444,13 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
   vmf = ScaleSigma(vmf, EffectiveWeightFactor(r.weight), params.hm0);
   RobustCheck(ctx, row, " DH", s.running, r.point1, r.point2, row.v);
   BeforeLine(ctx, s, Kind::kHeight, false);
-  std::string line = PasStr(static_cast<long long>(s.running), 4) + " " + PadRight(r.point1, 14) +
-                     PasStr(static_cast<long long>(r.level1), 6) + " " + PadRight(r.point2, 14) +
-                     PasStr(static_cast<long long>(r.level2), 6) + PasStr(observed, 11, 3) + PasStr(row.v, 7, 3);
+  std::string line = ObservationLineStart(s.running, r.point1, 14, {}, 0);
+  AppendPasStr(line, static_cast<long long>(r.level1), 6);
+  line += ' ';
+  AppendPadRight(line, r.point2, 14);
+  AppendPasStr(line, static_cast<long long>(r.level2), 6);
+  AppendPasStr(line, observed, 11, 3);
+  AppendPasStr(line, row.v, 7, 3);
   tables::HeightDifferenceRow t;
   t.ID = s.running;
   t.P1 = r.point1;
@@ -423,7 +466,7 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    line += LengthFigureColumns(ctx, s, row, vmf, PasStr(dist, 7, 0), params.max_v_height);
+    AppendLengthFigureColumns(line, ctx, s, row, vmf, dist, 7, 0, params.max_v_height);
     const auto& x = row.x;
     FillFigures(t, t.EH, row, x.ep * 1000.0, x.egp * 1000.0);
   }

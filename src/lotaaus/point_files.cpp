@@ -12,6 +12,7 @@
 #include "text/number_format.h"
 #include "text/text_file.h"
 #include "lotaaus/driver.h"
+#include "lotaaus/points.h"
 
 namespace lota::aus {
 namespace {
@@ -30,6 +31,20 @@ const char* ListLetters(int t) {
     case kNetCartesianTrf: return "XYZ";
     default: return "";
   }
+}
+
+// Writes a file of the run's results line by line under its temporary name, as
+// FileCommitSet::StageText writes a whole text; false with errno set when it cannot be written.
+template <class Lines>
+bool StageLines(Context& ctx, const fs::path& target, Lines&& lines) {
+  TextWriter w;
+  if (!w.Create(ctx.outputs.Stage(target, kRankPointLists))) return false;
+  lines(w);
+  if (!w.Close()) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 fs::path WithLetters(const fs::path& listing, const char* letters) {
@@ -76,8 +91,10 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
   const std::string header2 =
       p.title + " Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.";
 
-  auto write_list = [&](const char* letters, bool grid_of_geographic) {
-    std::string text = header1 + "\n" + header2 + "\n";
+  auto write_list = [&](TextWriter& w, bool grid_of_geographic) {
+    w.WriteLine(header1);
+    w.WriteLine(header2);
+    std::string text;
     const bool heights = t == kNetHeight;
     const bool geographic = (t == kNetGeographic || t == kNetMixedGeographic) && !grid_of_geographic;
     const bool with_height = t == kNetMixedGrid || t == kNetMixedEllipsoidal || t == kNetMixedGeographic;
@@ -101,6 +118,7 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
     } else {
       text += "PUNKTNUMMER      NIV         Y            X        vY       vX       vP     mY     mX     mP      A      B     Phi  ST\n";
     }
+    WriteTextLines(w, text);
     for (std::size_t i = 0; i < pts.size() && i < adjusted.size(); ++i) {
       const PunktTyp& pt = pts[i];
       const AdjustedPoint& a = adjusted[i];
@@ -136,49 +154,56 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
                Format(" %12.3f %8.3f %8.3f %8.3f %6.3f %6.3f %6.3f", {x, a.dy, a.dx, vp, a.my, a.mx, mp}) +
                (ellipses ? Format(" %6.3f %6.3f %6.2f", {a.a, a.b, a.phi}) : "") + st;
       }
-      text += line + "\n";
-      if (heights && i < ctx.previous_levels.size()) {
-        const HeightLevels& h = ctx.previous_levels[i];
+      w.WriteLine(line);
+      if (heights && i < PreviousLevels(ctx).size()) {
+        const HeightLevels& h = PreviousLevels(ctx)[i];
         for (int e = 0; e < h.count; ++e) {
           if (h.level[static_cast<std::size_t>(e)] == pt.Niv) continue;
-          text += PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
-                  PasStr(h.height[static_cast<std::size_t>(e)], 10, 3) + "\n";
+          w.WriteLine(PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
+                      PasStr(h.height[static_cast<std::size_t>(e)], 10, 3));
         }
       }
     }
+  };
+  auto stage_list = [&](const char* letters, bool grid_of_geographic) {
     const fs::path path = WithLetters(ctx.listing_path, letters);
-    if (!ctx.outputs.StageText(path, text, kRankPointLists)) ctx.ReportOpenFailure(path.filename().string(), errno);
+    if (!StageLines(ctx, path, [&](TextWriter& w) { write_list(w, grid_of_geographic); })) {
+      ctx.ReportOpenFailure(path.filename().string(), errno);
+    }
   };
   if (ctx.listing_path == fs::path("/dev/null") || *ListLetters(t) == '\0') return;
-  write_list(ListLetters(t), false);
-  if (t == kNetGeographic) write_list("KL", true);
-  if (t == kNetMixedGeographic) write_list("KLH", true);
+  stage_list(ListLetters(t), false);
+  if (t == kNetGeographic) stage_list("KL", true);
+  if (t == kNetMixedGeographic) stage_list("KLH", true);
 }
 
 void WritePdPointFile(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
   if (ctx.pd_path.empty()) return;
   const auto& p = ctx.params;
-  std::string text;
   const auto& pts = ctx.points.Points();
-  for (std::size_t i = 0; i < pts.size() && i < adjusted.size(); ++i) {
-    const PunktTyp& pt = pts[i];
-    const AdjustedPoint& a = adjusted[i];
-    // The layout of the point records: Niv, easting, northing, height, UNDFLG, UND, my, mx, mH.
-    const bool x_first = p.point_order == 1;
-    const double y = pt.Y + p.y_offset, x = pt.X + p.x_offset;
-    text += std::string(pt.Festpunkt ? "$FP " : "$NP ") + PadRight(pt.P, 15) + PasStr(static_cast<long long>(pt.Niv), 5) +
-            PasStr(x_first ? x : y, 12, 3) + PasStr(x_first ? y : x, 12, 3) + PasStr(pt.Z, 12, 3) +
-            PasStr(static_cast<long long>(pt.UNDFLG), 2) + PasStr(pt.UND, 8, 3) + PasStr(x_first ? a.mx : a.my, 9, 3) +
-            PasStr(x_first ? a.my : a.mx, 9, 3) + PasStr(a.mz, 9, 3) + "\n";
-    if (i < ctx.previous_levels.size()) {
-      const HeightLevels& h = ctx.previous_levels[i];
-      for (int e = 0; e < h.count; ++e) {
-        text += "$NI " + PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
-                PasStr(h.height[static_cast<std::size_t>(e)], 12, 3) + "\n";
+  const bool written = StageLines(ctx, ctx.Resolve(ctx.pd_path), [&](TextWriter& w) {
+    for (std::size_t i = 0; i < pts.size() && i < adjusted.size(); ++i) {
+      const PunktTyp& pt = pts[i];
+      const AdjustedPoint& a = adjusted[i];
+      // The layout of the point records: Niv, easting, northing, height, UNDFLG, UND, my, mx, mH.
+      const bool x_first = p.point_order == 1;
+      const double y = pt.Y + p.y_offset, x = pt.X + p.x_offset;
+      w.WriteLine(std::string(pt.Festpunkt ? "$FP " : "$NP ") + PadRight(pt.P, 15) +
+                  PasStr(static_cast<long long>(pt.Niv), 5) + PasStr(x_first ? x : y, 12, 3) +
+                  PasStr(x_first ? y : x, 12, 3) + PasStr(pt.Z, 12, 3) + PasStr(static_cast<long long>(pt.UNDFLG), 2) +
+                  PasStr(pt.UND, 8, 3) + PasStr(x_first ? a.mx : a.my, 9, 3) + PasStr(x_first ? a.my : a.mx, 9, 3) +
+                  PasStr(a.mz, 9, 3));
+      if (i < PreviousLevels(ctx).size()) {
+        const HeightLevels& h = PreviousLevels(ctx)[i];
+        for (int e = 0; e < h.count; ++e) {
+          w.WriteLine("$NI " + PadRight(pt.P, 15) +
+                      PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
+                      PasStr(h.height[static_cast<std::size_t>(e)], 12, 3));
+        }
       }
     }
-  }
-  if (!ctx.outputs.StageText(ctx.Resolve(ctx.pd_path), text, kRankPointLists)) ctx.ReportOpenFailure(ctx.pd_path, errno);
+  });
+  if (!written) ctx.ReportOpenFailure(ctx.pd_path, errno);
 }
 
 void WriteCadastralList(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
@@ -200,24 +225,25 @@ void WriteCadastralList(Context& ctx, const std::vector<AdjustedPoint>& adjusted
       if (!old_name.empty() && !new_name.empty()) renamed.emplace(old_name, new_name);
     }
   }
-  std::string text = "NBZ     PAT   PNR    VAT   BOS BEV    LST LGS   KOR        KOH       HGB      S  Funktion\n" +
-                     std::string(89, '=') + "\n";
   const auto& pts = ctx.points.Points();
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const PunktTyp& pt = pts[i];
-    const auto it = renamed.find(pt.P);
-    const std::string name = it != renamed.end() ? it->second : pt.P;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const double mp = i < adjusted.size() ? std::hypot(adjusted[i].my, adjusted[i].mx) : 0.0;
-    const int accuracy = mp <= 0.02 ? 1 : (mp <= 0.04 ? 2 : 3);
-    text += Format("%8s %1s   %5s   %3.3d    0 +0.0    %3d %1d %11.3f %11.3f %8.3f  5  **FU0000",
-                   {name.substr(0, 8), name.size() > 8 ? name.substr(8, 1) : std::string(),
-                    name.size() > 5 ? name.substr(name.size() - 5) : name, pt.Niv, p.position_status, accuracy,
-                    pt.Y + p.y_offset, pt.X + p.x_offset, pt.Z}) +
-            "\n";
-  }
   const std::string file = "LOTA_LST" + std::to_string(p.position_status) + ".ASC";
-  if (!ctx.outputs.StageText(ctx.Resolve(file), text, kRankPointLists)) ctx.ReportOpenFailure(file, errno);
+  const bool written = StageLines(ctx, ctx.Resolve(file), [&](TextWriter& w) {
+    w.WriteLine("NBZ     PAT   PNR    VAT   BOS BEV    LST LGS   KOR        KOH       HGB      S  Funktion");
+    w.WriteLine(std::string(89, '='));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const PunktTyp& pt = pts[i];
+      const auto it = renamed.find(pt.P);
+      const std::string& name = it != renamed.end() ? it->second : pt.P;
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const double mp = i < adjusted.size() ? std::hypot(adjusted[i].my, adjusted[i].mx) : 0.0;
+      const int accuracy = mp <= 0.02 ? 1 : (mp <= 0.04 ? 2 : 3);
+      w.WriteLine(Format("%8s %1s   %5s   %3.3d    0 +0.0    %3d %1d %11.3f %11.3f %8.3f  5  **FU0000",
+                         {name.substr(0, 8), name.size() > 8 ? name.substr(8, 1) : std::string(),
+                          name.size() > 5 ? name.substr(name.size() - 5) : name, pt.Niv, p.position_status,
+                          accuracy, pt.Y + p.y_offset, pt.X + p.x_offset, pt.Z}));
+    }
+  });
+  if (!written) ctx.ReportOpenFailure(file, errno);
 }
 
 }  // namespace lota::aus

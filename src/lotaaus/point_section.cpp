@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "text/text_file.h"
 #include "lotaaus/driver.h"
 #include "lotaaus/observation_sections.h"
+#include "lotaaus/points.h"
 
 namespace lota::aus {
 namespace {
@@ -67,21 +67,6 @@ std::set<std::string> ReadControlPointNames(const Context& ctx) {
     }
   }
   return names;
-}
-
-// The points of the first pass by number: the changes are shown against them.
-std::map<std::string, PunktTyp> ReadFirstPassPoints(const Context& ctx) {
-  std::map<std::string, PunktTyp> first;
-  for (const char* name : {"NPUNKTE.A", "FPUNKTE.A"}) {
-    TextReader in;
-    std::string line;
-    if (!in.Open(ctx.Resolve(name))) continue;
-    while (in.ReadLine(line)) {
-      PunktTyp q;
-      if (ParsePointFileLine(line, q)) first.emplace(q.P, q);
-    }
-  }
-  return first;
 }
 
 // Title, column heads and rule of the point section for the network type.
@@ -143,9 +128,9 @@ struct PointResult {
   std::array<double, 3> axes{};   // semi-axes of the error ellipsoid (cartesian networks)
 };
 
-// The figures of point pt (index i) from its unknowns' cofactors and its first-pass values f.
+// The figures of point pt (index i) from its unknowns' cofactors and its first-pass coordinates f.
 PointResult ComputePoint(const Context& ctx, const std::vector<UnknownLine>& unknowns, std::size_t i,
-                         const PunktTyp& pt, const PunktTyp& f) {
+                         const PunktTyp& pt, const FirstPassPoints::Coordinates& f) {
   const auto& p = ctx.params;
   const int t = p.network_type;
   const int per_point = ctx.results.kenndat.CoordinatesPerPoint();
@@ -193,43 +178,98 @@ AdjustedPoint AdjustedOf(const Context& ctx, const PointResult& r) {
   return a;
 }
 
-// The listing line of point pt (running number i + 1) for the network type.
-std::string PointLine(const Context& ctx, std::size_t i, const PunktTyp& pt, const PointResult& r) {
+// The listing line of point pt (running number i + 1) for the network type, appended to `line`.
+void AppendPointLine(std::string& line, const Context& ctx, std::size_t i, const PunktTyp& pt, const PointResult& r) {
   const auto& p = ctx.params;
   const int t = p.network_type;
   const bool ellipses = p.mode != kModeRobust;
   const bool x_first = p.point_order == 1;
-  std::string line = PasStr(static_cast<long long>(i + 1), 4) + " " + PadRight(pt.P, 15);
-  const std::string niv = PasStr(static_cast<long long>(pt.Niv), 5);
-  if (t == kNetHeight) return line + niv + PasStr(pt.Z, 10, 3) + PasStr(r.dz, 10, 3) + PasStr(r.mz, 8, 3);
-  const ErrorEllipse& e = r.ellipse;
-  const std::string ell = ellipses ? PasStr(e.a, 7, 3) + PasStr(e.b, 7, 3) + PasStr(e.phi, 7, 2) : "";
+  AppendPasStr(line, static_cast<long long>(i + 1), 4);
+  line += ' ';
+  AppendPadRight(line, pt.P, 15);
+  auto niv = [&] { AppendPasStr(line, static_cast<long long>(pt.Niv), 5); };
+  auto num = [&](double x, int w, int d) { AppendPasStr(line, x, w, d); };
   auto pair = [&](double a, double b, int w, int d) {
-    return x_first ? PasStr(b, w, d) + PasStr(a, w, d) : PasStr(a, w, d) + PasStr(b, w, d);
+    num(x_first ? b : a, w, d);
+    num(x_first ? a : b, w, d);
   };
+  auto ell = [&] {
+    if (!ellipses) return;
+    const ErrorEllipse& e = r.ellipse;
+    num(e.a, 7, 3);
+    num(e.b, 7, 3);
+    num(e.phi, 7, 2);
+  };
+  if (t == kNetHeight) {
+    niv();
+    num(pt.Z, 10, 3);
+    num(r.dz, 10, 3);
+    num(r.mz, 8, 3);
+    return;
+  }
   if (t == kNetGrid) {
-    return line + niv + pair(r.y, r.x, 12, 3) + pair(r.dy, r.dx, 9, 3) + PasStr(r.dxy, 9, 3) + pair(r.my, r.mx, 7, 3) +
-           PasStr(r.mxy, 7, 3) + ell;
+    niv();
+    pair(r.y, r.x, 12, 3);
+    pair(r.dy, r.dx, 9, 3);
+    num(r.dxy, 9, 3);
+    pair(r.my, r.mx, 7, 3);
+    num(r.mxy, 7, 3);
+    ell();
+    return;
   }
   if (IsCartesian(t)) {
-    line += niv + PasStr(pt.X, 12, 3) + PasStr(pt.Y, 12, 3) + PasStr(pt.Z, 12, 3) + PasStr(r.dx, 8, 3) +
-            PasStr(r.dy, 8, 3) + PasStr(r.dz, 8, 3) + PasStr(r.dp, 8, 3) + PasStr(r.mx, 7, 3) + PasStr(r.my, 7, 3) +
-            PasStr(r.mz, 7, 3) + PasStr(std::sqrt(r.mx * r.mx + r.my * r.my + r.mz * r.mz), 7, 3);
+    niv();
+    num(pt.X, 12, 3);
+    num(pt.Y, 12, 3);
+    num(pt.Z, 12, 3);
+    num(r.dx, 8, 3);
+    num(r.dy, 8, 3);
+    num(r.dz, 8, 3);
+    num(r.dp, 8, 3);
+    num(r.mx, 7, 3);
+    num(r.my, 7, 3);
+    num(r.mz, 7, 3);
+    num(std::sqrt(r.mx * r.mx + r.my * r.my + r.mz * r.mz), 7, 3);
     if (ellipses) {
-      for (double axis : r.axes) line += axis > 99.9 ? Blank(7) : PasStr(axis, 7, 3);
+      for (double axis : r.axes) {
+        if (axis > 99.9) line.append(7, ' ');
+        else num(axis, 7, 3);
+      }
     }
-    return line;
+    return;
   }
   if (IsGeographic(t)) {
     const bool mixed = t == kNetMixedGeographic;
-    line += (mixed ? niv : Blank(1)) + DegreesMinutesSecondsText(pt.Phi) + DegreesMinutesSecondsText(pt.Lam);
-    if (mixed) line += PasStr(pt.Z, 10, 3) + PasStr(pt.UND, 8, 3);
-    return line + PasStr(r.dx, 8, 3) + PasStr(r.dy, 8, 3) + (mixed ? PasStr(r.dz, 8, 3) : "") + PasStr(r.dxy, 8, 3) +
-           PasStr(r.mx, 7, 3) + PasStr(r.my, 7, 3) + (mixed ? PasStr(r.mz, 8, 3) : "") + PasStr(r.mxy, 7, 3) + ell;
+    if (mixed) niv();
+    else line += ' ';
+    line += DegreesMinutesSecondsText(pt.Phi);
+    line += DegreesMinutesSecondsText(pt.Lam);
+    if (mixed) {
+      num(pt.Z, 10, 3);
+      num(pt.UND, 8, 3);
+    }
+    num(r.dx, 8, 3);
+    num(r.dy, 8, 3);
+    if (mixed) num(r.dz, 8, 3);
+    num(r.dxy, 8, 3);
+    num(r.mx, 7, 3);
+    num(r.my, 7, 3);
+    if (mixed) num(r.mz, 8, 3);
+    num(r.mxy, 7, 3);
+    ell();
+    return;
   }
-  return line + niv + pair(r.y, r.x, 12, 3) + PasStr(pt.Z, 10, 3) + PasStr(pt.UND, 8, 3) + pair(r.dy, r.dx, 8, 3) +
-         PasStr(r.dz, 8, 3) + PasStr(r.dxy, 8, 3) + pair(r.my, r.mx, 7, 3) + PasStr(r.mz, 8, 3) + PasStr(r.mxy, 7, 3) +
-         ell;
+  niv();
+  pair(r.y, r.x, 12, 3);
+  num(pt.Z, 10, 3);
+  num(pt.UND, 8, 3);
+  pair(r.dy, r.dx, 8, 3);
+  num(r.dz, 8, 3);
+  num(r.dxy, 8, 3);
+  pair(r.my, r.mx, 7, 3);
+  num(r.mz, 8, 3);
+  num(r.mxy, 7, 3);
+  ell();
 }
 
 // The KooTABLE row of point pt (index i); lengths in mm.
@@ -296,7 +336,8 @@ struct PointMaxima {
 
 // The point's further height levels (height networks), one line each.
 void WriteHeightLevels(Context& ctx, std::size_t i, const PunktTyp& pt) {
-  const HeightLevels& h = i < ctx.previous_levels.size() ? ctx.previous_levels[i] : HeightLevels{};
+  const std::vector<HeightLevels>& levels = PreviousLevels(ctx);
+  const HeightLevels& h = i < levels.size() ? levels[i] : HeightLevels{};
   for (int e = 0; e < h.count; ++e) {
     if (h.level[static_cast<std::size_t>(e)] == pt.Niv) continue;
     ctx.listing.Line(Blank(5) + PadRight(pt.P, 15) + PasStr(static_cast<long long>(h.level[static_cast<std::size_t>(e)]), 5) +
@@ -379,15 +420,20 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
   auto& l = ctx.listing;
   const auto& pts = ctx.points.Points();
   const std::set<std::string> control_points = ReadControlPointNames(ctx);
-  const std::map<std::string, PunktTyp> first = ReadFirstPassPoints(ctx);
+  const FirstPassPoints& first = FirstPassCoordinates(ctx);
   ListingSection section = MakePointSection(ctx);
   std::vector<AdjustedPoint> adjusted(pts.size());
   PointMaxima maxima;
   bool new_heading = false, fixed_heading = false;
+  std::string line;
+  line.reserve(256);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const PunktTyp& pt = pts[i];
-    const auto it = first.find(pt.P);
-    const PointResult r = ComputePoint(ctx, unknowns, i, pt, it != first.end() ? it->second : pt);
+    const long at = ctx.points.Find(pt.P);
+    const bool in_first = at >= 0 && first.found[static_cast<std::size_t>(at)];
+    const PointResult r = ComputePoint(ctx, unknowns, i, pt,
+                                       in_first ? first.coordinates[static_cast<std::size_t>(at)]
+                                                : FirstPassPoints::Coordinates{pt.X, pt.Y, pt.Z});
     adjusted[i] = AdjustedOf(ctx, r);
     maxima.Account(ctx, pt, r);
 
@@ -401,7 +447,10 @@ std::vector<AdjustedPoint> WritePointSection(Context& ctx, const std::vector<Unk
       l.Line(Blank(5) + "ANSCHLUSSPUNKTE");
       fixed_heading = true;
     }
-    l.Line(PointLine(ctx, i, pt, r) + (control_points.count(pt.P) ? " KP" : ""));
+    line.clear();
+    AppendPointLine(line, ctx, i, pt, r);
+    if (control_points.count(pt.P)) line += " KP";
+    l.Line(line);
     if (ctx.params.network_type == kNetHeight) WriteHeightLevels(ctx, i, pt);
     ctx.StoreRow(PointRowOf(ctx, i, pt, r));
   }

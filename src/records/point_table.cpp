@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "text/binary_file.h"
 #include "records/control_record.h"
@@ -39,30 +40,79 @@ HeightLevels HeightLevels::Decode(const std::uint8_t* b) {
   return h;
 }
 
+std::uint64_t PointTable::HashOf(std::string_view number) {
+  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(number));
+}
+
+std::size_t PointTable::Probe(std::string_view number, std::uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.index_plus_one == 0) return i;
+    if (s.tag == tag && points_[s.index_plus_one - 1].P == number) return i;
+  }
+}
+
 long PointTable::Find(std::string_view number) const {
-  const auto it = index_.find(number);
-  return it == index_.end() ? -1 : static_cast<long>(it->second);
+  if (slots_.empty()) return -1;
+  const Slot& s = slots_[Probe(number, HashOf(number))];
+  return s.index_plus_one == 0 ? -1 : static_cast<long>(s.index_plus_one) - 1;
+}
+
+void PointTable::Insert(std::size_t index) {
+  if ((indexed_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+  const std::string& number = points_[index].P;
+  const std::uint64_t h = HashOf(number);
+  Slot& s = slots_[Probe(number, h)];
+  if (s.index_plus_one != 0) return;  // keeps the first point of a number
+  s.index_plus_one = static_cast<std::uint32_t>(index + 1);
+  s.tag = static_cast<std::uint32_t>(h >> 32);
+  ++indexed_;
+}
+
+void PointTable::Rehash(std::size_t slots) {
+  std::size_t n = 16;
+  while (n < slots) n *= 2;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(n, Slot{});
+  const std::size_t mask = n - 1;
+  for (const Slot& s : old) {
+    if (s.index_plus_one == 0) continue;
+    const std::string& number = points_[s.index_plus_one - 1].P;
+    std::size_t i = static_cast<std::size_t>(HashOf(number)) & mask;
+    while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
 std::size_t PointTable::Add(PunktTyp point) {
   const std::size_t i = points_.size();
-  index_.emplace(point.P, i);  // keeps the first point of a number
   points_.push_back(std::move(point));
   levels_.emplace_back();
+  Insert(i);
   return i;
+}
+
+void PointTable::Reserve(std::size_t count) {
+  points_.reserve(count);
+  levels_.reserve(count);
+  if (count * 2 > slots_.size()) Rehash(count * 2);
 }
 
 void PointTable::Clear() {
   points_.clear();
   levels_.clear();
-  index_.clear();
+  slots_.clear();
+  indexed_ = 0;
   new_count = fixed_count = 0;
 }
 
 void PointTable::RebuildIndex() {
-  index_.clear();
-  index_.reserve(points_.size());
-  for (std::size_t i = 0; i < points_.size(); ++i) index_.emplace(points_[i].P, i);
+  slots_.clear();
+  indexed_ = 0;
+  Rehash(points_.size() * 2);
+  for (std::size_t i = 0; i < points_.size(); ++i) Insert(i);
 }
 
 void PointTable::Sort() {
@@ -166,18 +216,31 @@ std::string PointSortKey(std::string_view number, bool connection_point) {
   return (connection_point ? "Z" : "A") + k;
 }
 
+namespace {
+
+void AppendPointFileLine(std::string& line, const PunktTyp& p) {
+  AppendPadRight(line, p.P, 15);
+  AppendPasStr(line, static_cast<long long>(p.Niv));
+  AppendPasStr(line, p.Y, 16, 4);
+  AppendPasStr(line, p.X, 16, 4);
+  AppendPasStr(line, p.Phi, 18, 12);
+  AppendPasStr(line, p.Lam, 18, 12);
+  AppendPasStr(line, p.Z, 16, 4);
+  AppendPasStr(line, static_cast<long long>(p.UNDFLG), 2);
+  AppendPasStr(line, p.UND, 10, 3);
+  line += PasReal(p.my);
+  line += ' ';
+  line += PasReal(p.mX);
+  line += ' ';
+  line += PasReal(p.mZ);
+  AppendPasStr(line, static_cast<long long>(p.FestpunktArt), 3);
+}
+
+}  // namespace
+
 std::string PointFileLine(const PunktTyp& p) {
-  std::string line = PadRight(p.P, 15);
-  line += std::to_string(p.Niv);
-  line += PasStr(p.Y, 16, 4);
-  line += PasStr(p.X, 16, 4);
-  line += PasStr(p.Phi, 18, 12);
-  line += PasStr(p.Lam, 18, 12);
-  line += PasStr(p.Z, 16, 4);
-  line += PasStr(static_cast<long long>(p.UNDFLG), 2);
-  line += PasStr(p.UND, 10, 3);
-  line += PasReal(p.my) + " " + PasReal(p.mX) + " " + PasReal(p.mZ);
-  line += PasStr(static_cast<long long>(p.FestpunktArt), 3);
+  std::string line;
+  AppendPointFileLine(line, p);
   return line;
 }
 
@@ -199,13 +262,24 @@ bool ParsePointFileLine(std::string_view line, PunktTyp& p) {
 
 bool WritePointFile(const std::filesystem::path& path, const std::vector<PunktTyp>& points,
                     std::size_t first, std::size_t last) {
-  std::string text;
-  text.reserve((last - first) * 180);
+  // Line by line through a temporary file that is renamed over the target, as
+  // WriteTextFileAtomically writes a whole text.
+  std::filesystem::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  TextWriter w;
+  if (!w.Create(tmp)) return false;
+  std::string line;
+  line.reserve(192);
   for (std::size_t i = first; i < last; ++i) {
-    text += PointFileLine(points[i]);
-    text += '\n';
+    line.clear();
+    AppendPointFileLine(line, points[i]);
+    w.WriteLine(line);
   }
-  return WriteTextFileAtomically(path, text);
+  if (!w.Close() || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool ReadHeightLevelFile(const std::filesystem::path& path, std::vector<HeightLevels>& records) {

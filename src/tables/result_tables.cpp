@@ -118,7 +118,7 @@ bool FilesNamedLike(const fs::path& dir, const TableDescriptor& t, std::vector<f
   return true;
 }
 
-// Builds the empty table, awaiting rows, in `building`, synced to disk.
+// Builds the empty table, awaiting rows, in `building` (synced to disk only when it is installed).
 bool BuildTableFile(const fs::path& dir, const fs::path& building, const TableDescriptor& t,
                     std::string& error) {
   // The new file is built aside, so no program ever opens a table file without its table.
@@ -130,19 +130,13 @@ bool BuildTableFile(const fs::path& dir, const fs::path& building, const TableDe
   const std::string what = FileWhat(t) + " in " + dir.string() + ": kann nicht angelegt werden";
   if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
       // No journal and no syncs while building: the file has no name a reader knows yet,
-      // and it is synced once, whole, before it gets one.
+      // and it is synced once, whole, before it gets one (NewTableFiles::Install).
       !Execute(db.get(),
                "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; " + CreateTableSql(t) +
                    "; PRAGMA user_version = " + std::to_string(kStateAwaitingRows) + "; COMMIT;",
                what, error) ||
       !CloseDatabase(db, what, error)) {
     db.reset();
-    std::error_code ec;
-    fs::remove(building, ec);
-    return false;
-  }
-  if (!SyncFileToDisk(building)) {
-    error = what + ": " + std::generic_category().message(errno);
     std::error_code ec;
     fs::remove(building, ec);
     return false;
@@ -295,6 +289,12 @@ bool NewTableFiles::Install(std::string& error) {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
       ok = ok && RemoveIfPresent(fs::path(target.string() + suffix), t, error);
     }
+    // The new file (its rows written without syncs, see ResultTablesWriter::Open) reaches the
+    // disk whole before it gets its name.
+    if (ok && !SyncFileToDisk(impl.NewPath(id))) {
+      error = FileWhat(t) + ": kann nicht angelegt werden (" + std::generic_category().message(errno) + ")";
+      ok = false;
+    }
     std::error_code ec;
     if (ok && !RenameIntoPlace(impl.NewPath(id), target, ec)) {
       error = FileWhat(t) + ": kann nicht angelegt werden (" + ec.message() + ")";
@@ -349,6 +349,11 @@ bool ReadTableState(const fs::path& dir, TableId table, TableState& state, std::
 
 // ---------------------------------------------------------------------------------------------
 // The writer
+
+namespace {
+// The page cache of each new table file, KiB.
+constexpr int kNewFileCacheKiB = 32 * 1024;
+}  // namespace
 
 struct ResultTablesWriter::Impl {
   struct Target {
@@ -431,7 +436,7 @@ bool ResultTablesWriter::Open(const fs::path& dir, std::span<const TableId> tabl
                               std::string& error) {
   std::vector<fs::path> paths;
   for (TableId id : tables) paths.push_back(TableFilePath(dir, id));
-  return OpenFiles(paths, tables, error);
+  return OpenFiles(paths, tables, false, error);
 }
 
 bool ResultTablesWriter::Open(const NewTableFiles& files, std::span<const TableId> tables,
@@ -444,11 +449,12 @@ bool ResultTablesWriter::Open(const NewTableFiles& files, std::span<const TableI
       return false;
     }
   }
-  return OpenFiles(paths, tables, error);
+  return OpenFiles(paths, tables, true, error);
 }
 
 bool ResultTablesWriter::OpenFiles(const std::vector<fs::path>& paths,
-                                   std::span<const TableId> tables, std::string& error) {
+                                   std::span<const TableId> tables, bool new_files,
+                                   std::string& error) {
   Rollback();
   if (tables.empty() || tables.size() > kTableCount) {
     error = "Ergebnistabellen: ungültige Auswahl von " + std::to_string(tables.size()) + " Tabellen";
@@ -503,6 +509,18 @@ bool ResultTablesWriter::OpenFiles(const std::vector<fs::path>& paths,
     if (!HasTable(db, schema, t.name, found, what, error)) return false;
     if (!found) {
       error = FileWhat(t) + ": die Datei enthält keine Tabelle " + std::string(t.name);
+      return false;
+    }
+    // A new file has no name a reader knows until NewTableFiles::Install syncs it and renames it
+    // into place: the journal on disk and the syncs of the commit protect nothing there. The
+    // journal is kept in memory (a refused row and a rollback still undo their changes), and the
+    // cache holds the rows of a large network without writing pages out in between.
+    if (new_files &&
+        !Execute(db,
+                 "PRAGMA " + QuoteIdentifier(schema) + ".journal_mode = MEMORY; PRAGMA " +
+                     QuoteIdentifier(schema) + ".synchronous = OFF; PRAGMA " + QuoteIdentifier(schema) +
+                     ".cache_size = " + std::to_string(-kNewFileCacheKiB),
+                 what, error)) {
       return false;
     }
     impl->targets.push_back({t.id, std::move(schema), nullptr});

@@ -64,9 +64,13 @@ inline bool BindValue(const BindContext& c, int index, const FieldDescriptor& fi
     c.error = RowWhat(c) + ": " + std::string(field.name) + " ist zu lang";
     return false;
   }
-  // The row outlives the step that uses the binding.
-  return BindChecked(c, sqlite3_bind_text(c.statement, index, value.data(),
-                                          static_cast<int>(value.size()), SQLITE_STATIC));
+  // The row outlives the step that uses the binding. A text without a NUL byte inside is bound
+  // as the NUL-terminated string it is (length -1): the engine then knows the terminator is
+  // there and need not copy the text to add one when a constraint looks at it.
+  const bool terminated = std::char_traits<char>::length(value.c_str()) == value.size();
+  return BindChecked(c, sqlite3_bind_text(c.statement, index, value.c_str(),
+                                          terminated ? -1 : static_cast<int>(value.size()),
+                                          SQLITE_STATIC));
 }
 
 // Binds every member of `row` to the parameters 1 … n of `statement`, in field order.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace lota {
 namespace {
@@ -126,10 +127,17 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<std::uint8_t>(c) >= 0x80) return false;
+  // Eight bytes at a time: a byte of 0x80 or above sets its top bit.
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
   }
-  return true;
+  for (; n > 0; ++p, --n) high |= static_cast<std::uint8_t>(*p);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -188,6 +196,12 @@ std::string PadRight(std::string_view utf8, std::size_t width) {
   const std::size_t n = Utf8Length(utf8);
   if (n < width) out.append(width - n, ' ');
   return out;
+}
+
+void AppendPadRight(std::string& out, std::string_view utf8, std::size_t width) {
+  out.append(utf8);
+  const std::size_t n = Utf8Length(utf8);
+  if (n < width) out.append(width - n, ' ');
 }
 
 std::string PadLeft(std::string_view utf8, std::size_t width) {

@@ -28,9 +28,8 @@ void Listing::Line(std::string_view text) {
 
 void Listing::LineUncounted(std::string_view text) {
   if (discard_ || !writer_.IsOpen()) return;
-  std::string s(static_cast<std::size_t>(margin_), ' ');
-  s.append(text);
-  writer_.WriteLine(s);
+  writer_.WriteBlanks(static_cast<std::size_t>(margin_));
+  writer_.WriteLine(text);
 }
 
 void Listing::LineWithoutMargin(std::string_view text) {

@@ -57,19 +57,81 @@ std::string NonFinite(double x) {
 // round(|x| × 10^decimals) without the 17-digit detour, for the common case: when the scaled
 // value is below 10^15 and its fraction is clearly away from one half, rounding the 17-digit
 // string half up and rounding the exact value give the same integer. The 17-digit string differs
-// from the exact value by at most 0.5e-16 of it, the product in long double by far less, so a
-// margin of 2.5e-16 of the value is safe. False when the slow way must decide.
+// from the exact value by at most 0.5e-16 of it, the product in double (10^decimals is exact) by
+// at most 1.2e-16, so a margin of 2.5e-16 of the value is safe; the whole part and the fraction
+// of the product are exact. Near a whole number both ways give that number. False when the slow
+// way must decide.
 bool RoundedScaledFast(double ax, int decimals, unsigned long long& n) {
-  static constexpr long double kPow10[16] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                             1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (decimals > 15) return false;
-  const long double t = static_cast<long double>(ax) * kPow10[decimals];
-  if (!(t < 1e15L)) return false;
-  const long double whole = std::floor(t);
-  const long double fraction = t - whole;
-  if (std::fabs(fraction - 0.5L) <= t * 2.5e-16L) return false;
-  n = static_cast<unsigned long long>(whole) + (fraction > 0.5L ? 1 : 0);
+  const double t = ax * kPow10[decimals];
+  if (!(t < 1e15)) return false;
+  const auto whole = static_cast<unsigned long long>(t);  // t ≥ 0: truncation is the floor
+  const double fraction = t - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= t * 2.5e-16) return false;
+  n = whole + (fraction > 0.5 ? 1 : 0);
   return true;
+}
+
+// The digits 00 … 99 in pairs.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` digits of n (with zeros in front where n has fewer) backwards, ending
+// before `p`, and removes them from n. Returns the first digit written.
+char* PutDigitsBackwards(char* p, unsigned long long& n, int count) {
+  for (; count >= 2; count -= 2) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return p;
+}
+
+// Writes the digits of n (at least one) backwards, ending before `p`; returns the first.
+char* PutNumberBackwards(char* p, unsigned long long n) {
+  while (n >= 100) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return p;
+}
+
+// The fixed-point text of x with `decimals` decimals, no padding, written backwards so that it
+// ends before `end` (room for kFastFixedRoom characters), for the common case that
+// RoundedScaledFast decides (or x is 0). Returns its first character, or null when AppendFixed
+// must take the general way.
+constexpr std::size_t kFastFixedRoom = 24;
+char* FastFixedBackwards(char* end, double x, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15 || !std::isfinite(x)) return nullptr;
+  unsigned long long n = 0;
+  if (x != 0.0 && !RoundedScaledFast(std::fabs(x), decimals, n)) return nullptr;
+  // n < 10^15: the decimals, the point, at least one digit before it and the sign fit in 18.
+  char* p = end;
+  if (decimals > 0) {
+    p = PutDigitsBackwards(p, n, decimals);
+    *--p = '.';
+  }
+  p = PutNumberBackwards(p, n);
+  if (std::signbit(x) && x != 0.0) *--p = '-';
+  return p;
 }
 
 // Appends the fixed-point text of x with `decimals` decimals, no padding, to `out`.
@@ -78,18 +140,20 @@ void AppendFixed(std::string& out, double x, int decimals) {
     out += NonFinite(x);
     return;
   }
+  char fast[kFastFixedRoom];
+  if (const char* p = FastFixedBackwards(fast + sizeof fast, x, decimals)) {
+    out.append(p, static_cast<std::size_t>(fast + sizeof fast - p));
+    return;
+  }
   if (decimals < 0) decimals = 0;
   const std::size_t dec = static_cast<std::size_t>(decimals);
-  // n = round(|x| × 10^decimals) as decimal digits: `head` digits, then `zeros` zeros.
+  // n = round(|x| × 10^decimals) as decimal digits: `head` digits, then `zeros` zeros. (Zero
+  // and the values RoundedScaledFast decides took the way above.)
   char head[24];
   std::size_t head_len = 1;
   std::size_t zeros = 0;
   head[0] = '0';
-  unsigned long long fast = 0;
-  if (x != 0.0 && RoundedScaledFast(std::fabs(x), decimals, fast)) {
-    const auto r = std::to_chars(head, head + sizeof head, fast);
-    head_len = static_cast<std::size_t>(r.ptr - head);
-  } else if (x != 0.0) {
+  if (x != 0.0) {
     const Digits dg = SeventeenDigits(x);
     const int kept = dg.exp10 + decimals + 1;  // digits before the rounding point
     if (kept <= 0) {
@@ -177,18 +241,68 @@ std::string Pad(std::string s, int width, bool left) {
 
 }  // namespace
 
+void AppendPasStr(std::string& out, double x, int width, int decimals) {
+  // The number is ASCII, so its width is its length: blanks first, then the digits, both written
+  // into one buffer and appended at once.
+  char buf[80];
+  static_assert(sizeof buf >= kFastFixedRoom);
+  char* const end = buf + sizeof buf;
+  char* p = FastFixedBackwards(end, x, decimals);
+  if (p != nullptr) {
+    const std::size_t len = static_cast<std::size_t>(end - p);
+    if (width > 0 && len < static_cast<std::size_t>(width)) {
+      const std::size_t pad = static_cast<std::size_t>(width) - len;
+      if (pad <= static_cast<std::size_t>(p - buf)) {
+        p -= pad;
+        std::memset(p, ' ', pad);
+      } else {
+        out.append(pad, ' ');
+      }
+    }
+    out.append(p, static_cast<std::size_t>(end - p));
+    return;
+  }
+  std::string text;
+  text.reserve(24);
+  AppendFixed(text, x, decimals);
+  if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+    out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  out += text;
+}
+
+void AppendPasStr(std::string& out, long long n, int width) {
+  char buf[48];
+  char* const end = buf + sizeof buf;
+  const unsigned long long magnitude =
+      n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  char* p = PutNumberBackwards(end, magnitude);
+  if (n < 0) *--p = '-';
+  const std::size_t len = static_cast<std::size_t>(end - p);
+  if (width > 0 && len < static_cast<std::size_t>(width)) {
+    const std::size_t pad = static_cast<std::size_t>(width) - len;
+    if (pad <= static_cast<std::size_t>(p - buf)) {
+      p -= pad;
+      std::memset(p, ' ', pad);
+    } else {
+      out.append(pad, ' ');
+    }
+  }
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
 std::string PasStr(double x, int width, int decimals) {
-  // The number is ASCII, so its width is its length: blanks first, then the digits, in one string.
   std::string out;
   out.reserve(static_cast<std::size_t>(std::max(width, 0)) + 24);
-  AppendFixed(out, x, decimals);
-  if (width > 0 && out.size() < static_cast<std::size_t>(width)) {
-    out.insert(0, static_cast<std::size_t>(width) - out.size(), ' ');
-  }
+  AppendPasStr(out, x, width, decimals);
   return out;
 }
 
-std::string PasStr(long long n, int width) { return Pad(std::to_string(n), width, false); }
+std::string PasStr(long long n, int width) {
+  std::string out;
+  AppendPasStr(out, n, width);
+  return out;
+}
 
 std::string PasReal(double x) { return Exponent(x, 14); }
 
@@ -203,8 +317,72 @@ long long PasRound(double x) { return static_cast<long long>(std::nearbyint(x));
 
 long long PasTrunc(double x) { return static_cast<long long>(std::trunc(x)); }
 
+namespace {
+
+// Pads what was appended to `out` from `start` on with blanks on the right to `width` characters.
+void PadAppendedRight(std::string& out, std::size_t start, int width) {
+  if (width <= 0) return;
+  const std::size_t n = Utf8Length(std::string_view(out).substr(start));
+  if (n < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - n, ' ');
+}
+
+// The directives of Format that lines are mostly made of, written straight into `out`: "%d" and
+// "%u" without a precision or zero fill, "%f" without zero fill, "%s" without a precision. The
+// text is the one Format's general way gives; false for every other directive.
+bool AppendCommonDirective(std::string& out, char conv, const std::variant<long long, double, std::string_view>& v,
+                           bool left, bool zero, int width, int prec) {
+  switch (conv) {
+    case 'd':
+    case 'u': {
+      if (prec > 0 || (zero && !left && prec < 0)) return false;
+      long long n = 0;
+      if (const auto* p = std::get_if<long long>(&v)) n = *p;
+      else if (const auto* q = std::get_if<double>(&v)) n = PasRound(*q);
+      else return false;
+      if (!left) {
+        AppendPasStr(out, n, width);
+      } else {
+        const std::size_t start = out.size();
+        AppendPasStr(out, n, 0);
+        PadAppendedRight(out, start, width);
+      }
+      return true;
+    }
+    case 'f': {
+      if (zero && !left) return false;
+      double x = 0.0;
+      if (const auto* p = std::get_if<double>(&v)) x = *p;
+      else if (const auto* q = std::get_if<long long>(&v)) x = static_cast<double>(*q);
+      const int decimals = prec < 0 ? 2 : prec;
+      if (!left) {
+        AppendPasStr(out, x, width, decimals);
+      } else {
+        const std::size_t start = out.size();
+        AppendFixed(out, x, decimals);
+        PadAppendedRight(out, start, width);
+      }
+      return true;
+    }
+    case 's': {
+      const auto* s = std::get_if<std::string_view>(&v);
+      if (s == nullptr || prec >= 0) return false;
+      const std::size_t n = width > 0 ? Utf8Length(*s) : 0;
+      const std::size_t pad = width > 0 && n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+      if (!left) out.append(pad, ' ');
+      out.append(*s);
+      if (left) out.append(pad, ' ');
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::string out;
+  out.reserve(fmt.size() + 32);
   auto next = args.begin();
   for (std::size_t i = 0; i < fmt.size(); ++i) {
     const char c = fmt[i];
@@ -244,6 +422,7 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     if (next == args.end()) continue;
     const auto& v = next->value();
     ++next;
+    if (AppendCommonDirective(out, conv, v, left, zero, width, prec)) continue;
     std::string text;
     switch (conv) {
       case 'd':

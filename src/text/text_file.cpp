@@ -1,10 +1,13 @@
 #include "text/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "text/encoding.h"
 
@@ -132,43 +135,98 @@ bool TextReader::ReadLine(std::string& line) {
   return true;
 }
 
+namespace {
+constexpr std::size_t kWriteBlock = 1 << 18;
+// Written data is handed to the disk in stretches of this size (see TextWriter).
+constexpr std::size_t kWritebackStretch = 8 << 20;
+}  // namespace
+
 TextWriter::~TextWriter() { Close(); }
 
-bool TextWriter::Create(const std::filesystem::path& path) {
+bool TextWriter::Open(const std::filesystem::path& path, int flags) {
   Close();
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
-  return file_ != nullptr;
+  len_ = 0;
+  unsynced_ = 0;
+  fd_ = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  if (!buf_) buf_ = std::make_unique<char[]>(kWriteBlock);
+  return true;
 }
 
-bool TextWriter::Append(const std::filesystem::path& path) {
-  Close();
-  failed_ = false;
-  file_ = std::fopen(path.c_str(), "ab");
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
-  return file_ != nullptr;
+bool TextWriter::Create(const std::filesystem::path& path) { return Open(path, O_TRUNC); }
+
+bool TextWriter::Append(const std::filesystem::path& path) { return Open(path, O_APPEND); }
+
+void TextWriter::WriteOut(const char* bytes, std::size_t count) {
+  while (count > 0 && !failed_) {
+    const ssize_t n = ::write(fd_, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      return;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+    unsynced_ += static_cast<std::size_t>(n);
+  }
+  if (regular_ && unsynced_ >= kWritebackStretch) {
+    // Only a request: the kernel starts writing the dirty pages and returns at once.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unsynced_ = 0;
+  }
+}
+
+void TextWriter::Flush() {
+  if (len_ > 0) WriteOut(buf_.get(), len_);
+  len_ = 0;
+}
+
+void TextWriter::Put(const char* bytes, std::size_t count) {
+  if (len_ + count > kWriteBlock) {
+    Flush();
+    if (count >= kWriteBlock) {
+      WriteOut(bytes, count);
+      return;
+    }
+  }
+  std::memcpy(buf_.get() + len_, bytes, count);
+  len_ += count;
 }
 
 void TextWriter::Write(std::string_view utf8) {
-  if (!file_ || utf8.empty()) return;
-  if (IsAscii(utf8)) {  // the same bytes in Windows-1252: no copy
-    if (std::fwrite(utf8.data(), 1, utf8.size(), file_) != utf8.size()) failed_ = true;
+  if (fd_ < 0 || utf8.empty()) return;
+  if (IsAscii(utf8)) {  // the same bytes in Windows-1252: no conversion
+    Put(utf8.data(), utf8.size());
     return;
   }
   const std::string bytes = Utf8ToCp1252(utf8);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  Put(bytes.data(), bytes.size());
 }
 
 void TextWriter::WriteLine(std::string_view utf8) {
   Write(utf8);
-  if (file_ && std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+  if (fd_ >= 0) Put("\r\n", 2);
+}
+
+void TextWriter::WriteBlanks(std::size_t count) {
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr std::size_t kChunk = sizeof kBlanks - 1;
+  if (fd_ < 0) return;
+  while (count > 0) {
+    const std::size_t n = count < kChunk ? count : kChunk;
+    Put(kBlanks, n);
+    count -= n;
+  }
 }
 
 bool TextWriter::Close() {
-  if (file_) {
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    Flush();
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
   }
   return !failed_;
 }

@@ -64,15 +64,37 @@ TEST(PointTable, QuicksortOrderIncludingEqualKeys) {
 }
 
 TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
-  PointTable t;
-  PunktTyp a;
-  a.P = "100";
-  a.Y = 1;
-  t.Add(a);
-  a.Y = 2;
-  t.Add(a);
-  EXPECT_EQ(t.Find("100"), 0);
-  EXPECT_EQ(t.Find("101"), -1);
+  // Numbers of different lengths, long ones among them (14 characters of two bytes each),
+  // numbers that are prefixes of others, each given twice, while the index grows.
+  const std::string long_a = "ÄÖÜäöüßÄÖÜäöüß";   // 28 bytes
+  const std::string long_b = "ÄÖÜäöüßÄÖÜäöüA";   // differs only in its last character
+  std::vector<std::string> numbers = {"100", "10", "1", "", long_a, long_b, "ABCDEFGHIJKLMNOPQRSTUVW",
+                                      "ABCDEFGHIJKLMNOPQRSTUVWX"};
+  for (int i = 0; i < 3000; ++i) numbers.push_back("P" + std::to_string(i));
+  for (bool reserved : {false, true}) {
+    PointTable t;
+    if (reserved) t.Reserve(2 * numbers.size());
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& number : numbers) {
+        PunktTyp a;
+        a.P = number;
+        t.Add(a);
+      }
+    }
+    ASSERT_EQ(t.Size(), 2 * numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      EXPECT_EQ(t.Find(numbers[i]), static_cast<long>(i)) << numbers[i];
+    }
+    EXPECT_EQ(t.Find("101"), -1);
+    EXPECT_EQ(t.Find("ÄÖÜäöüßÄÖÜäöüB"), -1);
+    EXPECT_EQ(t.Find("P3000"), -1);
+    t.Clear();
+    EXPECT_EQ(t.Find("100"), -1);
+    PunktTyp a;
+    a.P = "100";
+    t.Add(a);
+    EXPECT_EQ(t.Find("100"), 0);
+  }
 }
 
 TEST(PointTable, SortOfManyPointsKeepsLevelsWithTheirPoints) {

@@ -383,6 +383,71 @@ TEST(ResultTables, WriterEndedWithoutCommitLeavesNothing) {
   EXPECT_TRUE(Read<DistanceRow>(project.dir()).empty());
 }
 
+// The run's rows go to new files beside the current tables. Refused rows there are undone as in
+// any table and the rows around them are kept; nothing is visible, and no journal lies on disk,
+// until the files are installed. A writer that ends without its commit leaves the new files as
+// they were built.
+TEST(ResultTables, NewFilesTakeTheRowsAndReplaceTheTablesWhenInstalled) {
+  ProjectDir project;
+  std::string error;
+  ASSERT_TRUE(RecreateAllTables(project.dir(), error)) << error;
+  {
+    ResultTablesWriter writer;
+    ASSERT_TRUE(writer.Open(project.dir(), kAdjustmentTables, error)) << error;
+    ASSERT_TRUE(writer.Append(SampleRow<PointRow>(100), error)) << error;
+    ASSERT_TRUE(writer.Commit(error)) << error;
+  }
+  const auto current_only = [&] {
+    const auto rows = Read<PointRow>(project.dir());
+    return rows.size() == 1 && SameRow(rows[0], SampleRow<PointRow>(100));
+  };
+
+  {
+    NewTableFiles files;
+    ASSERT_TRUE(files.Build(project.dir(), kAllTables, error)) << error;
+    ResultTablesWriter writer;
+    ASSERT_TRUE(writer.Open(files, kAdjustmentTables, error)) << error;
+    for (std::int32_t id = 1; id <= 2000; ++id) {
+      ASSERT_TRUE(writer.Append(SampleRow<PointRow>(id), error)) << error;
+      ASSERT_TRUE(writer.Append(SampleRow<DirectionRow>(id), error)) << error;
+    }
+    EXPECT_FALSE(writer.Append(SampleRow<PointRow>(5), error));  // the ID is taken
+    PointRow too_long = SampleRow<PointRow>(2001);
+    too_long.PKT = "ABCDEFGHIJ12345";
+    EXPECT_FALSE(writer.Append(too_long, error));
+    ASSERT_TRUE(writer.Append(SampleRow<PointRow>(2002), error)) << error;
+    ASSERT_TRUE(writer.Commit(error)) << error;
+    EXPECT_TRUE(current_only());
+    for (const auto& entry : fs::directory_iterator(project.dir())) {
+      EXPECT_EQ(entry.path().string().find("journal"), std::string::npos) << entry.path();
+    }
+    ASSERT_TRUE(files.Install(error)) << error;
+  }
+  const auto points = Read<PointRow>(project.dir());
+  ASSERT_EQ(points.size(), 2001u);
+  EXPECT_TRUE(SameRow(points[4], SampleRow<PointRow>(5)));
+  EXPECT_TRUE(SameRow(points[2000], SampleRow<PointRow>(2002)));
+  EXPECT_EQ(Read<DirectionRow>(project.dir()).size(), 2000u);
+  TableState state;
+  ASSERT_TRUE(ReadTableState(project.dir(), TableId::kPoints, state, error)) << error;
+  EXPECT_EQ(state, TableState::kComplete);
+
+  // Without the commit the new files stay empty; installed, they replace the tables as such.
+  NewTableFiles files;
+  ASSERT_TRUE(files.Build(project.dir(), kAllTables, error)) << error;
+  {
+    ResultTablesWriter writer;
+    ASSERT_TRUE(writer.Open(files, kAdjustmentTables, error)) << error;
+    for (std::int32_t id = 1; id <= 2000; ++id) {
+      ASSERT_TRUE(writer.Append(SampleRow<PointRow>(id), error)) << error;
+    }
+  }
+  ASSERT_TRUE(files.Install(error)) << error;
+  EXPECT_TRUE(Read<PointRow>(project.dir()).empty());
+  ASSERT_TRUE(ReadTableState(project.dir(), TableId::kPoints, state, error)) << error;
+  EXPECT_EQ(state, TableState::kAwaitingRows);
+}
+
 // A process that dies in the middle of writing, after the engine has already written pages to
 // the files, leaves a journal; whoever opens a table next gets it rolled back to the empty,
 // incomplete table. A new creation replaces the file and its journal cleanly.

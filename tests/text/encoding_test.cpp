@@ -50,5 +50,18 @@ TEST(Utf8Width, CountsCharactersNotBytes) {
   EXPECT_EQ(Trim("  \tab c \r"), "ab c");
 }
 
+TEST(IsAscii, FindsAHighByteAtEveryPlace) {
+  // The bytes are tested in words of eight and a tail: a high byte anywhere must count.
+  for (std::size_t length = 0; length <= 21; ++length) {
+    const std::string plain(length, 'a');
+    EXPECT_TRUE(IsAscii(plain)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string s = plain;
+      s[at] = static_cast<char>(0x80);
+      EXPECT_FALSE(IsAscii(s)) << length << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lota

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -53,6 +54,41 @@ TEST_F(TextReaderTest, FilesWithoutLineEndsTakeNoMoreThanTheBound) {
   // A device never ends: its first line past the bound ends the reading.
   ASSERT_TRUE(r.Open("/dev/zero"));
   EXPECT_EQ(Lines(r), std::vector<std::string>{"1:<too long>"});
+}
+
+using TextWriterTest = TextReaderTest;  // the same scratch directory
+
+TEST_F(TextWriterTest, KeepsEveryByteAcrossItsBlocks) {
+  // Lines that end on both sides of the writer's block boundaries, one line longer than a block,
+  // text that needs converting, blanks, and a second writer appending to the file.
+  std::string expected;
+  const fs::path path = dir_ / "w.txt";
+  {
+    TextWriter w;
+    ASSERT_TRUE(w.Create(path));
+    for (int i = 0; i < 40000; ++i) {
+      const std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 23), 'x');
+      w.WriteBlanks(static_cast<std::size_t>(i % 70));
+      w.WriteLine(line);
+      expected += std::string(static_cast<std::size_t>(i % 70), ' ') + line + "\r\n";
+    }
+    const std::string huge(700 * 1024, 'h');
+    w.Write(huge);
+    w.WriteLine("Höhe");
+    expected += huge + "H\xF6he\r\n";
+    ASSERT_TRUE(w.Close());
+  }
+  {
+    TextWriter w;
+    ASSERT_TRUE(w.Append(path));
+    w.WriteLine("ende");
+    expected += "ende\r\n";
+    ASSERT_TRUE(w.Close());
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.size(), expected.size());
+  EXPECT_TRUE(bytes == expected);
 }
 
 }  // namespace

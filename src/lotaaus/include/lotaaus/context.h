@@ -139,6 +139,17 @@ struct UnknownsFile {
   std::vector<UnknownLine> lines;
 };
 
+// The coordinates of the points in the first pass of the chain, by point (table order): the point
+// section shows the changes against them.
+struct FirstPassPoints {
+  struct Coordinates {
+    double X = 0, Y = 0, Z = 0;
+  };
+  bool read = false;
+  std::vector<bool> found;  // the first pass had a point of this number
+  std::vector<Coordinates> coordinates;
+};
+
 // The files a run puts in place when it ends (see CommitOutputs): the result tables first, then
 // the point lists of these ranks, the listing last.
 inline constexpr int kRankPointLists = 1;
@@ -161,7 +172,9 @@ struct Context {
   UnknownsFile unknowns_file;
   std::vector<PlanePosition> adjusted_plane;  // the points after the adjustment, once read
   bool adjusted_plane_read = false;           // built (from the unknowns when readable)
-  std::vector<HeightLevels> previous_levels;  // PKTNIV.DAT, one record per point
+  std::vector<HeightLevels> previous_levels;  // PKTNIV.DAT, one record per point (PreviousLevels)
+  bool previous_levels_read = false;
+  FirstPassPoints first_pass;                 // see FirstPassCoordinates
   SolverResults results;
   IterationState iteration;
   SectionState sections;

@@ -12,14 +12,22 @@ namespace lota::aus {
 // and FPUNKTE.A, on later runs from INPKTE.A and IFPKTE.A.
 void LoadPointLists(Context& ctx);
 
+// The further height levels of the loaded points (PKTNIV.DAT), read on the first call.
+const std::vector<HeightLevels>& PreviousLevels(Context& ctx);
+
+// The coordinates of the loaded points in the first pass of the chain: on the first run those
+// the points were loaded with, on later runs read from NPUNKTE.A and FPUNKTE.A (the first point
+// of a number there stands for every point of that number).
+const FirstPassPoints& FirstPassCoordinates(Context& ctx);
+
 // Replaces every " ." by " 0." in a result file of the solver (written through a temporary file
 // that is renamed over it).
 bool NormaliseResultFile(const fs::path& path);
 
 // Reads the increments of the unknowns (QAUSGABE.A, or QAUSGABD.A for a free network) and adds
-// those of the coordinates to the points. Returns false after a listing line when the file
-// cannot be read.
-bool ApplyIncrements(Context& ctx, std::vector<UnknownLine>& unknowns);
+// those of the coordinates to the points; gives the unknowns. Returns null after a listing line
+// when the file cannot be read.
+const std::vector<UnknownLine>* ApplyIncrements(Context& ctx);
 
 // The solver's file of the unknowns of this run, normalised and read on the first call; its name
 // is ResultFileName(ctx).

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace lota {
@@ -95,6 +94,8 @@ class PointTable {
   long Find(std::string_view number) const;
   // Appends a point with empty height levels; returns its index.
   std::size_t Add(PunktTyp point);
+  // Makes room for `count` points in all, so that adding them moves nothing.
+  void Reserve(std::size_t count);
 
   int new_count = 0;
   int fixed_count = 0;
@@ -107,15 +108,25 @@ class PointTable {
   void Clear();
 
  private:
+  // The index of the point numbers: open addressing with linear probing over a power-of-two
+  // table at most half full, one slot per distinct number (its first point). A slot is small (the
+  // point's index and part of the number's hash), so that the index of a large network stays in
+  // the processor's caches; the number itself is compared with the point's.
+  struct Slot {
+    std::uint32_t index_plus_one = 0;  // 0: empty
+    std::uint32_t tag = 0;             // upper half of the number's hash
+  };
+  static std::uint64_t HashOf(std::string_view number);
+  // The slot of `number` (with hash h), or the empty slot where it belongs.
+  std::size_t Probe(std::string_view number, std::uint64_t h) const;
+  void Insert(std::size_t index);  // indexes point `index` unless its number is indexed already
+  void Rehash(std::size_t slots);
   void RebuildIndex();
+
   std::vector<PunktTyp> points_;
   std::vector<HeightLevels> levels_;
-  // Point numbers looked up without building a string for each lookup.
-  struct NumberHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::size_t, NumberHash, std::equal_to<>> index_;  // first occurrence
+  std::vector<Slot> slots_;
+  std::size_t indexed_ = 0;  // slots in use
 };
 
 // The pairs (i, j), i < j, of points whose grid distance sqrt(dY² + dX²) is below `limit`, in the

@@ -68,9 +68,9 @@ class NewTableFiles {
 
   // Takes the lock of every current file of the tables built (all spellings of their names).
   bool LockCurrent(std::string& error);
-  // Renames the new files over the current ones, in the order they were built; removes the
-  // current files under other spellings and any journal beside the names; releases the locks.
-  // Every rename goes through RenameIntoPlace (text/file_commit.h).
+  // Syncs each new file to disk and renames it over the current one, in the order they were
+  // built; removes the current files under other spellings and any journal beside the names;
+  // releases the locks. Every rename goes through RenameIntoPlace (text/file_commit.h).
   bool Install(std::string& error);
   // Removes the new files and releases the locks; the current files stay.
   void Discard();
@@ -105,7 +105,10 @@ class ResultTablesWriter {
   // Opens the files of `tables` in `dir` (found without regard to case; they must exist, see
   // RecreateTables) and starts the transaction. At most ten tables, each once.
   bool Open(const fs::path& dir, std::span<const TableId> tables, std::string& error);
-  // The same on the new files of `files` (which must hold every table of `tables`).
+  // The same on the new files of `files` (which must hold every table of `tables`). No reader
+  // knows these files yet, so their journal stays in memory and nothing is synced; a process that
+  // ends before the commit leaves only new files, which the next Build replaces. Install syncs
+  // each file before it renames it into place.
   bool Open(const NewTableFiles& files, std::span<const TableId> tables, std::string& error);
   bool IsOpen() const;
 
@@ -131,7 +134,7 @@ class ResultTablesWriter {
   void Rollback();
 
  private:
-  bool OpenFiles(const std::vector<fs::path>& paths, std::span<const TableId> tables,
+  bool OpenFiles(const std::vector<fs::path>& paths, std::span<const TableId> tables, bool new_files,
                  std::string& error);
 
   struct Impl;

@@ -45,6 +45,8 @@ std::string Utf8Mid(std::string_view utf8, std::size_t first, std::size_t count 
 // characters; longer text is returned unchanged.
 std::string PadRight(std::string_view utf8, std::size_t width);
 std::string PadLeft(std::string_view utf8, std::size_t width);
+// PadRight appended to `out`.
+void AppendPadRight(std::string& out, std::string_view utf8, std::size_t width);
 
 // Trims blanks, tabs and control characters at both ends (Pascal's Trim).
 std::string_view Trim(std::string_view text);

@@ -21,6 +21,10 @@ std::string PasStr(double x, int width, int decimals);
 // Str(n:w): an integer right-aligned in w characters (widened when needed).
 std::string PasStr(long long n, int width = 0);
 
+// The same appended to `out`, without a string of their own: for lines made of many numbers.
+void AppendPasStr(std::string& out, double x, int width, int decimals);
+void AppendPasStr(std::string& out, long long n, int width = 0);
+
 // Str(x) without a width: the default real form, 23 characters: a blank or "-", one digit, ".",
 // 14 digits, "E", the exponent's sign and four exponent digits (" 1.00000000000000E+0016").
 std::string PasReal(double x);

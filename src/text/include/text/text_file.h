@@ -72,18 +72,35 @@ class TextWriter {
   // Creates (truncates) the file, or appends to it; false (with errno set) on failure.
   bool Create(const std::filesystem::path& path);
   bool Append(const std::filesystem::path& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
 
   // Writes UTF-8 text as Windows-1252; WriteLine adds CR LF.
   void Write(std::string_view utf8);
   void WriteLine(std::string_view utf8 = {});
+  // Writes `count` blanks.
+  void WriteBlanks(std::size_t count);
   // Flushes and closes; false when any write failed.
   bool Close();
   bool Failed() const { return failed_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  bool Open(const std::filesystem::path& path, int flags);
+  // Appends bytes that need no conversion to the buffer.
+  void Put(const char* bytes, std::size_t count);
+  // Writes the buffer to the file.
+  void Flush();
+  // Writes bytes straight to the file.
+  void WriteOut(const char* bytes, std::size_t count);
+
+  int fd_ = -1;
   bool failed_ = false;
+  bool regular_ = false;
+  // Listings run to hundreds of megabytes: they are written in large blocks, and the kernel is
+  // asked to start writing each stretch to the disk as it is complete, so that the sync before
+  // the file is put in place has little left to wait for.
+  std::unique_ptr<char[]> buf_;
+  std::size_t len_ = 0;
+  std::size_t unsynced_ = 0;  // bytes written since the last request to start writing them out
 };
 
 // Writes the lines of `utf8_lines_lf` (separated by '\n'; a final '\n' ends the last line and
