@@ -333,13 +333,13 @@ void StoreDiagonalBlock(const Supernodes& f, int s, const InverseWork& w) {
 }  // namespace
 
 int ThreadCount(const char* value, int cores) {
-  if (value == nullptr || *value == '\0') return cores;
+  if (value == nullptr || *value == '\0') return 1;
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(value, &end, 10);
   // OpenMP allows a list ("2,1" for nested levels); its first entry is the outer count.
-  if (errno != 0 || end == value || (*end != '\0' && *end != ',') || n < 1) return cores;
-  return static_cast<int>(std::min<long>(n, cores));
+  if (errno != 0 || end == value || (*end != '\0' && *end != ',') || n < 1) return 1;
+  return static_cast<int>(std::min<long>(n, std::max(cores, 1)));
 }
 
 int SetComputeThreads() {
@@ -351,6 +351,9 @@ int SetComputeThreads() {
   const int omp = ThreadCount(std::getenv("OMP_NUM_THREADS"), cores);
   const int blas = ThreadCount(std::getenv("OPENBLAS_NUM_THREADS"), cores);
   omp_set_num_threads(omp);
+  // CHOLMOD's parallel loops ask for a fixed team of 4 threads whatever the count above says; with
+  // one thread wanted they run in the calling thread only.
+  omp_set_max_active_levels(omp > 1 ? 1 : 0);
   // OpenBLAS is reached through the BLAS alternative; its own thread setter is looked up so that
   // another BLAS works as well.
   using SetThreads = void (*)(int);

@@ -298,16 +298,17 @@ TEST(Lotamain, ProgramRunsInTheProjectDirectory) {
   EXPECT_NE(t.Read("LOTAMAIN.LST").find("\r\n"), std::string::npos);
 }
 
-// The user's thread settings are followed, but never beyond the cores; anything else that is not
-// a count leaves the cores.
+// The user's thread settings are followed, but never beyond the cores; without a setting, or
+// with anything that is not a count, one thread.
 TEST(ComputeThreads, EnvironmentValuesAreFollowedUpToTheCores) {
-  struct Case {
+  struct ThreadCase {
     const char* value;
     int threads;
   };
-  const Case cases[] = {{nullptr, 4}, {"", 4}, {"1", 1}, {"3", 3}, {"16", 4}, {"2,1", 2},
-                        {"0", 4},     {"-2", 4}, {"two", 4}, {"2x", 4}, {"99999999999999999999", 4}};
-  for (const Case& c : cases) EXPECT_EQ(ThreadCount(c.value, 4), c.threads) << (c.value ? c.value : "unset");
+  const ThreadCase cases[] = {{nullptr, 1}, {"", 1},   {"1", 1},   {"3", 3},  {"16", 4},
+                              {"2,1", 2},   {"0", 1},  {"-2", 1},  {"two", 1}, {"2x", 1},
+                              {"99999999999999999999", 1}};
+  for (const ThreadCase& c : cases) EXPECT_EQ(ThreadCount(c.value, 4), c.threads) << (c.value ? c.value : "unset");
 }
 
 }  // namespace

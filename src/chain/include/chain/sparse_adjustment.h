@@ -21,14 +21,17 @@ struct cholmod_factor_struct;
 
 namespace lota::chain {
 
-// Sets the thread counts of OpenMP (used by CHOLMOD) and of OpenBLAS to the number of cores this
-// process may run on, or to the user's OMP_NUM_THREADS and OPENBLAS_NUM_THREADS when they are set
-// (never more than the cores), and returns the larger of the two. Without this Debian's CHOLMOD
-// starts more OpenMP threads than there are cores and runs markedly slower.
+// Sets the thread counts of OpenMP (used by CHOLMOD) and of OpenBLAS to 1, or to the user's
+// OMP_NUM_THREADS and OPENBLAS_NUM_THREADS when they are set (never more than the cores this
+// process may run on), and returns the larger of the two. One thread is the default because it
+// measured fastest on two cores: the BLAS calls of the factorisation and the selected inversion
+// are mostly small, and a second thread costs more in waiting than it computes. With one OpenMP
+// thread CHOLMOD's parallel loops, which otherwise start 4 threads of their own, run in the
+// calling thread.
 int SetComputeThreads();
 
 // The thread count an environment value asks for: a whole number from 1 on (the first entry of
-// an OpenMP list), at most `cores`; `cores` when the value is missing or not such a number.
+// an OpenMP list), at most `cores`; 1 when the value is missing or not such a number.
 int ThreadCount(const char* value, int cores);
 
 enum class Ordering { kAuto, kAmd, kMetis, kNesdis };
