@@ -330,6 +330,23 @@ void StoreDiagonalBlock(const Supernodes& f, int s, const InverseWork& w) {
   }
 }
 
+// The number of blocks, an unknown without a block (−1) counted as one of its own.
+int BlockCount(std::span<const int> blocks) {
+  int largest = -1;
+  for (int b : blocks) largest = std::max(largest, b);
+  std::vector<char> seen(static_cast<std::size_t>(largest) + 1, 0);
+  int count = 0;
+  for (int b : blocks) {
+    if (b < 0) {
+      ++count;
+    } else if (!seen[b]) {
+      seen[b] = 1;
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 int ThreadCount(const char* value, int cores) {
@@ -424,7 +441,96 @@ bool SparseNormalEquations::Assemble(const DesignRows& rows, std::span<const dou
   return true;
 }
 
-bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::string& error) {
+// The permutation of the n unknowns that METIS finds for the graph of their blocks: the
+// unknowns of each block one after the other (ascending), the blocks in METIS's order.
+bool SparseNormalEquations::OrderBlocks(std::span<const int> blocks, std::vector<int>& perm,
+                                        std::string& error) {
+  // Blocks numbered 0 .. nb − 1 in the order of their first unknown; members of each block.
+  std::vector<int> block_of(static_cast<std::size_t>(n_));
+  std::vector<int> renumber;
+  int nb = 0;
+  {
+    int largest = -1;
+    for (int b : blocks) largest = std::max(largest, b);
+    renumber.assign(static_cast<std::size_t>(largest) + 1, -1);
+    for (int i = 0; i < n_; ++i) {
+      const int b = blocks.empty() ? -1 : blocks[static_cast<std::size_t>(i)];
+      if (b < 0) {
+        block_of[i] = nb++;  // an unknown in no block stands alone
+      } else {
+        if (renumber[b] < 0) renumber[b] = nb++;
+        block_of[i] = renumber[b];
+      }
+    }
+  }
+  std::vector<int> member_start(static_cast<std::size_t>(nb) + 1, 0);
+  for (int i = 0; i < n_; ++i) ++member_start[block_of[i] + 1];
+  for (int b = 0; b < nb; ++b) member_start[b + 1] += member_start[b];
+  std::vector<int> members(static_cast<std::size_t>(n_));
+  {
+    std::vector<int> fill(member_start.begin(), member_start.end() - 1);
+    for (int i = 0; i < n_; ++i) members[fill[block_of[i]]++] = i;
+  }
+  // The block graph, upper triangle: for each block the blocks of smaller number it is coupled
+  // with, each once. First every coupling of N with its repeats, then the repeats dropped.
+  const auto* a = static_cast<const cholmod_sparse*>(normal_);
+  const int* ap = static_cast<const int*>(a->p);
+  const int* ai = static_cast<const int*>(a->i);
+  std::vector<std::int64_t> start(static_cast<std::size_t>(nb) + 1, 0);
+  for (int j = 0; j < n_; ++j) {
+    for (int p = ap[j]; p < ap[j + 1]; ++p) {
+      const int bi = block_of[ai[p]], bj = block_of[j];
+      if (bi != bj) ++start[std::max(bi, bj) + 1];
+    }
+  }
+  for (int b = 0; b < nb; ++b) start[b + 1] += start[b];
+  std::vector<int> neighbour(static_cast<std::size_t>(start[nb]));
+  {
+    std::vector<std::int64_t> fill(start.begin(), start.end() - 1);
+    for (int j = 0; j < n_; ++j) {
+      for (int p = ap[j]; p < ap[j + 1]; ++p) {
+        const int bi = block_of[ai[p]], bj = block_of[j];
+        if (bi != bj) neighbour[fill[std::max(bi, bj)]++] = std::min(bi, bj);
+      }
+    }
+  }
+  std::vector<int> mark(static_cast<std::size_t>(nb), -1);
+  std::vector<int> qp(static_cast<std::size_t>(nb) + 1, 0);
+  std::size_t kept = 0;
+  for (int b = 0; b < nb; ++b) {
+    for (std::int64_t p = start[b]; p < start[b + 1]; ++p) {
+      const int c = neighbour[p];
+      if (mark[c] == b) continue;
+      mark[c] = b;
+      neighbour[kept++] = c;
+    }
+    qp[b + 1] = static_cast<int>(kept);
+  }
+  cholmod_sparse* q = cholmod_allocate_sparse(static_cast<std::size_t>(nb), static_cast<std::size_t>(nb),
+                                              std::max<std::size_t>(kept, 1), 0, 1, 1, CHOLMOD_PATTERN, common_);
+  if (!q) {
+    error = "CHOLMOD: Graph der Punkte nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  std::memcpy(q->p, qp.data(), qp.size() * sizeof(int));
+  if (kept > 0) std::memcpy(q->i, neighbour.data(), kept * sizeof(int));
+  std::vector<int> block_order(static_cast<std::size_t>(nb));
+  const int ok = cholmod_metis(q, nullptr, 0, 0, block_order.data(), common_);
+  cholmod_free_sparse(&q, common_);
+  if (!ok || common_->status < CHOLMOD_OK) {
+    error = "CHOLMOD: METIS-Ordnung der Punkte fehlgeschlagen (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  perm.clear();
+  perm.reserve(static_cast<std::size_t>(n_));
+  for (int b : block_order) {
+    for (int p = member_start[b]; p < member_start[b + 1]; ++p) perm.push_back(members[p]);
+  }
+  return true;
+}
+
+bool SparseNormalEquations::Factorise(Ordering ordering, std::span<const int> blocks, int& singular,
+                                      std::string& error) {
   singular = -1;
   auto* a = static_cast<cholmod_sparse*>(normal_);
   if (!a) {
@@ -435,8 +541,16 @@ bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::str
     error = "keine Unbekannten";
     return false;
   }
+  if (!blocks.empty() && blocks.size() != static_cast<std::size_t>(n_)) {
+    error = "Blöcke der Unbekannten passen nicht zur Normalgleichungsmatrix";
+    return false;
+  }
+  block_ordering_ = ordering == Ordering::kBlockMetis ||
+                    (ordering == Ordering::kAuto && n_ >= kBlockOrderingFrom && !blocks.empty() &&
+                     2 * static_cast<std::int64_t>(BlockCount(blocks)) <= n_);
   switch (ordering) {
     case Ordering::kAuto:
+    case Ordering::kBlockMetis:
       common_->nmethods = 0;
       break;
     case Ordering::kAmd:
@@ -453,12 +567,22 @@ bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::str
       break;
   }
   auto t0 = std::chrono::steady_clock::now();
-  factor_ = cholmod_analyze(a, common_);
+  if (block_ordering_) {
+    std::vector<int> perm;
+    if (!OrderBlocks(blocks, perm, error)) return false;
+    // The given permutation, followed by CHOLMOD's postordering of the elimination tree.
+    common_->nmethods = 1;
+    common_->method[0].ordering = CHOLMOD_GIVEN;
+    factor_ = cholmod_analyze_p(a, perm.data(), nullptr, 0, common_);
+  } else {
+    factor_ = cholmod_analyze(a, common_);
+  }
   times_.analyse = Seconds(t0);
   if (!factor_ || common_->status < CHOLMOD_OK) {
     error = "CHOLMOD-Analyse fehlgeschlagen (" + StatusText(common_->status) + ")";
     return false;
   }
+  factor_flops_ = common_->fl;
   t0 = std::chrono::steady_clock::now();
   const int ok = cholmod_factorize(a, factor_, common_);
   times_.factorise = Seconds(t0);
@@ -518,7 +642,7 @@ std::string SparseNormalEquations::OrderingName() const {
   if (!factor_) return "";
   switch (factor_->ordering) {
     case CHOLMOD_NATURAL: return "natürlich";
-    case CHOLMOD_GIVEN: return "vorgegeben";
+    case CHOLMOD_GIVEN: return block_ordering_ ? "METIS (Nested Dissection) auf dem Punktgraphen" : "vorgegeben";
     case CHOLMOD_AMD: return "AMD";
     case CHOLMOD_METIS: return "METIS (Nested Dissection)";
     case CHOLMOD_NESDIS: return "CHOLMOD Nested Dissection";

@@ -34,7 +34,19 @@ int SetComputeThreads();
 // an OpenMP list), at most `cores`; 1 when the value is missing or not such a number.
 int ThreadCount(const char* value, int cores);
 
-enum class Ordering { kAuto, kAmd, kMetis, kNesdis };
+// kAuto: METIS on the graph of the blocks of unknowns (see Factorise) for a system of
+// kBlockOrderingFrom unknowns or more whose blocks hold two unknowns or more on average, else
+// CHOLMOD's own choice (AMD, and METIS too when AMD's factor is much fuller than N). kBlockMetis
+// forces the former; kAmd, kMetis and kNesdis force CHOLMOD's methods on the whole normal matrix.
+//
+// Measured with one thread on 2D networks (two coordinates and an orientation per point) from
+// 700 to 100 000 points, METIS on the point graph gave the sparsest factor and the shortest run at
+// every size (at 100 000 points analysis 0.7 s against 1.9 s, a factor 2 % smaller than CHOLMOD's
+// METIS). On a levelling network every block is a single unknown: there METIS on the whole graph
+// takes seconds where AMD takes a fraction of one, and CHOLMOD's choice stays.
+enum class Ordering { kAuto, kAmd, kMetis, kNesdis, kBlockMetis };
+
+inline constexpr int kBlockOrderingFrom = 5000;
 
 struct StepTimes {
   double assemble = 0, analyse = 0, factorise = 0, solve = 0, inverse = 0;
@@ -57,7 +69,12 @@ class SparseNormalEquations {
 
   // Orders and factorises. On a matrix that is not (numerically) positive definite it returns
   // false and sets `singular` to the reduced index of the unknown where elimination broke down.
-  bool Factorise(Ordering ordering, int& singular, std::string& error);
+  // `blocks` (empty, or one entry per reduced unknown) numbers blocks of unknowns that are
+  // eliminated together, such as the coordinates of a point with the orientation of its direction
+  // set: the block ordering orders the graph of the blocks (one node per block, an edge where N
+  // couples two blocks) with METIS and keeps the unknowns of a block together. That graph has a
+  // third of the nodes of N's, so METIS takes a fraction of the time, and the factor is as sparse.
+  bool Factorise(Ordering ordering, std::span<const int> blocks, int& singular, std::string& error);
 
   // x = N⁻¹ rhs (reduced indices); several right-hand sides column after column.
   bool Solve(std::span<const double> rhs, int columns, std::vector<double>& x, std::string& error);
@@ -81,9 +98,12 @@ class SparseNormalEquations {
   // The smallest ratio of a pivot to its diagonal element of N (1 for a diagonal matrix; near 0
   // when the system is close to singular).
   double MinPivotRatio() const { return min_pivot_ratio_; }
+  // The flop count CHOLMOD's analysis reports for the factorisation with the chosen ordering.
+  double FactorFlops() const { return factor_flops_; }
 
  private:
   int Position(int super, int row) const;
+  bool OrderBlocks(std::span<const int> blocks, std::vector<int>& perm, std::string& error);
   void Release();
 
   cholmod_common_struct* common_ = nullptr;
@@ -97,6 +117,8 @@ class SparseNormalEquations {
   std::vector<int> inv_perm_;   // reduced index → permuted column
   bool inverted_ = false;
   double min_pivot_ratio_ = 1.0;
+  double factor_flops_ = 0.0;
+  bool block_ordering_ = false;
   StepTimes times_;
 };
 
