@@ -466,19 +466,17 @@ class Cofactors {
 };
 
 // σv² = 1/p − a Qxx aᵀ of every row; a negative value from rounding becomes 0.
-void ComputeResidualVariances(const SolverInput& in, const Cofactors& q, std::vector<ResidualLine>& res) {
+void ComputeResidualVariances(const SolverInput& in, const SparseNormalEquations& ne,
+                              const std::vector<int>& reduced, std::vector<ResidualLine>& res) {
   const std::int64_t m = in.kenndat.rows;
+  std::vector<int> index;
   for (std::int64_t r = 0; r < m; ++r) {
     const auto b = in.xmatdat.start[r], e = in.xmatdat.start[r + 1];
-    double aqa = 0.0;
-    for (auto i = b; i < e; ++i) {
-      const int ui = in.xmatdat.unknown[i] - 1;
-      const double ai = in.xmatdat.coefficient[i];
-      aqa += ai * ai * q(ui, ui);
-      for (auto j = b; j < i; ++j) {
-        aqa += 2.0 * ai * in.xmatdat.coefficient[j] * q(ui, in.xmatdat.unknown[j] - 1);
-      }
-    }
+    index.clear();
+    for (auto i = b; i < e; ++i) index.push_back(reduced[static_cast<std::size_t>(in.xmatdat.unknown[i] - 1)]);
+    const double aqa = ne.QuadraticForm(index, std::span<const double>(in.xmatdat.coefficient).subspan(
+                                                   static_cast<std::size_t>(b), static_cast<std::size_t>(e - b)));
+    if (std::isnan(aqa)) throw Failure{"Element der inversen Normalgleichungsmatrix fehlt im Muster"};
     const double s2 = 1.0 / in.pmatdat[r] - aqa;
     res[r].variance = s2 > 0.0 ? s2 : 0.0;
   }
@@ -654,7 +652,7 @@ void Adjust(const fs::path& dir, const SolverOptions& options, std::chrono::stea
   if (!ne.SelectedInverse(error)) throw Failure{error};
   const Cofactors q(ne, pb.reduced);
   t0 = std::chrono::steady_clock::now();
-  ComputeResidualVariances(pb.in, q, r.res);
+  ComputeResidualVariances(pb.in, ne, pb.reduced, r.res);
   times.variances = Seconds(t0);
   r.unk = UnknownLines(k, r.x, q);
   if (pb.free_network) AddTransferCofactors(k, q, pb.reduced.size(), r.transfer);

@@ -759,4 +759,63 @@ double SparseNormalEquations::Inverse(int i, int j) const {
   return x[px[s] + static_cast<std::size_t>(c - super[s]) * nsrow + p];
 }
 
+double SparseNormalEquations::QuadraticForm(std::span<const int> index,
+                                            std::span<const double> coefficient) const {
+  if (!inverted_) return std::numeric_limits<double>::quiet_NaN();
+  // The entries in the elimination order (permuted columns ascending).
+  struct Entry {
+    int column;
+    double a;
+  };
+  Entry small[16];
+  std::vector<Entry> large;
+  Entry* e = small;
+  if (index.size() > std::size(small)) {
+    large.resize(index.size());
+    e = large.data();
+  }
+  int count = 0;
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    if (index[k] < 0) continue;
+    const Entry v{inv_perm_[index[k]], coefficient[k]};
+    int at = count++;
+    while (at > 0 && e[at - 1].column > v.column) {
+      e[at] = e[at - 1];
+      --at;
+    }
+    e[at] = v;
+  }
+  const int* super = static_cast<const int*>(factor_->super);
+  const int* pi = static_cast<const int*>(factor_->pi);
+  const int* px = static_cast<const int*>(factor_->px);
+  const int* ls = static_cast<const int*>(factor_->s);
+  const double* x = static_cast<const double*>(factor_->x);
+  double sum = 0.0;
+  for (int i = 0; i < count; ++i) {
+    // Z(r, c) for r ≥ c lies in column c of the supernode of c.
+    const int c = e[i].column;
+    const int s = col_super_[c];
+    const int k1 = super[s], k2 = super[s + 1];
+    const int nsrow = pi[s + 1] - pi[s];
+    const double* zc = x + px[s] + static_cast<std::size_t>(c - k1) * nsrow;
+    const int* rows = ls + pi[s];
+    double off = 0.0;
+    int p = k2 - k1;  // the rows below the diagonal block, ascending
+    for (int j = i + 1; j < count; ++j) {
+      const int r = e[j].column;
+      int at;
+      if (r < k2) {
+        at = r - k1;
+      } else {
+        p = static_cast<int>(std::lower_bound(rows + p, rows + nsrow, r) - rows);
+        if (p == nsrow || rows[p] != r) return std::numeric_limits<double>::quiet_NaN();
+        at = p;
+      }
+      off += e[j].a * zc[at];
+    }
+    sum += e[i].a * (e[i].a * zc[c - k1] + 2.0 * off);
+  }
+  return sum;
+}
+
 }  // namespace lota::chain

@@ -88,6 +88,10 @@ class SparseNormalEquations {
   bool SelectedInverse(std::string& error);
   // N⁻¹(i, j) for reduced indices whose entry lies in the pattern; NaN when it does not.
   double Inverse(int i, int j) const;
+  // a N⁻¹ aᵀ for the row a with the coefficients `coefficient` at the reduced indices `index`
+  // (an index below 0 is skipped: a held unknown); NaN when an entry it needs is not in the
+  // pattern. Looks every entry up once per pair, searching each supernode's rows only forward.
+  double QuadraticForm(std::span<const int> index, std::span<const double> coefficient) const;
 
   int Size() const { return n_; }
   std::int64_t NormalNonZeros() const { return normal_nnz_; }  // upper triangle with diagonal
