@@ -167,29 +167,6 @@ class ColumnAssembler {
   std::vector<int> pattern_;
 };
 
-// The upper triangle of N in compressed columns (rows ascending in each column).
-struct UpperTriangle {
-  std::vector<int> colptr;
-  std::vector<int> rowind;
-  std::vector<double> values;
-};
-
-// A CHOLMOD copy of the upper triangle of the n × n matrix; null with a message on failure.
-cholmod_sparse* CholmodMatrix(const UpperTriangle& upper, int n, cholmod_common* common,
-                              std::string& error) {
-  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
-                                              upper.rowind.size(), 1, 1, 1, CHOLMOD_REAL, common);
-  if (!a) {
-    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common->status) + ")";
-    return nullptr;
-  }
-  std::memcpy(a->p, upper.colptr.data(), upper.colptr.size() * sizeof(int));
-  // An empty vector may hold a null pointer, which memcpy must not get even for no bytes.
-  if (!upper.rowind.empty()) std::memcpy(a->i, upper.rowind.data(), upper.rowind.size() * sizeof(int));
-  if (!upper.values.empty()) std::memcpy(a->x, upper.values.data(), upper.values.size() * sizeof(double));
-  return a;
-}
-
 // The arrays of a supernodal factor, with CHOLMOD's names. Supernode s holds the columns
 // super[s] .. super[s + 1] − 1; its row indices are ls[pi[s]] .. ls[pi[s + 1] − 1], the
 // diagonal block's first; its values stand column by column from x[px[s]].
@@ -412,31 +389,56 @@ bool SparseNormalEquations::Assemble(const DesignRows& rows, std::span<const dou
   inverted_ = false;
   n_ = n;
   ColumnAssembler columns(rows, weights, absolute, reduced, n, cliques);
-  // The upper triangle of N column by column (rows i ≤ j), and b.
-  UpperTriangle upper;
-  upper.colptr.assign(static_cast<std::size_t>(n) + 1, 0);
-  upper.rowind.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
-  upper.values.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
+  // The upper triangle of N column by column (rows i ≤ j), written straight into CHOLMOD's
+  // arrays: room for more entries than N will have (only the pages written are ever touched),
+  // grown when a dense system needs more, and cut to size at the end.
+  std::size_t room = std::max<std::size_t>(static_cast<std::size_t>(columns.DesignEntries()) * 4 +
+                                               static_cast<std::size_t>(n), 1);
+  room = std::min<std::size_t>(room, std::numeric_limits<int>::max());
+  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n), room, 1,
+                                              1, 1, CHOLMOD_REAL, common_);
+  if (!a) {
+    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  normal_ = a;
   diagonal_.assign(static_cast<std::size_t>(n), 0.0);
   rhs_.assign(static_cast<std::size_t>(n), 0.0);
+  auto* colptr = static_cast<int*>(a->p);
+  auto* rowind = static_cast<int*>(a->i);
+  auto* values = static_cast<double*>(a->x);
+  std::size_t count = 0;
+  colptr[0] = 0;
   for (int j = 0; j < n; ++j) {
     const double b = columns.Column(j);
-    for (int i : columns.Pattern()) {
-      upper.rowind.push_back(i);
-      upper.values.push_back(columns.Value(i));
+    const std::vector<int>& pattern = columns.Pattern();
+    if (count + pattern.size() > a->nzmax) {
+      const std::size_t limit = std::numeric_limits<int>::max();
+      if (count + pattern.size() > limit) {
+        error = "Normalgleichungsmatrix zu groß";
+        return false;
+      }
+      const std::size_t grown = std::min(std::max(2 * a->nzmax, count + pattern.size()), limit);
+      if (!cholmod_reallocate_sparse(grown, a, common_)) {
+        error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+        return false;
+      }
+      rowind = static_cast<int*>(a->i);
+      values = static_cast<double*>(a->x);
+    }
+    for (int i : pattern) {
+      rowind[count] = i;
+      values[count++] = columns.Value(i);
     }
     diagonal_[j] = columns.Value(j);
     rhs_[j] = b;
-    if (upper.rowind.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      error = "Normalgleichungsmatrix zu groß";
-      return false;
-    }
-    upper.colptr[j + 1] = static_cast<int>(upper.rowind.size());
+    colptr[j + 1] = static_cast<int>(count);
   }
-  normal_nnz_ = static_cast<std::int64_t>(upper.rowind.size());
-  cholmod_sparse* a = CholmodMatrix(upper, n, common_, error);
-  if (!a) return false;
-  normal_ = a;
+  normal_nnz_ = static_cast<std::int64_t>(count);
+  if (!cholmod_reallocate_sparse(std::max<std::size_t>(count, 1), a, common_)) {
+    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
   times_.assemble = Seconds(t0);
   return true;
 }
