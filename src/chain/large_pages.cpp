@@ -4,27 +4,11 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-#include <SuiteSparse_config.h>
-
 namespace lota::chain {
 
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-void* CallocLarge(std::size_t count, std::size_t size) noexcept {
-  void* p = std::calloc(count, size);
-  // calloc takes a large block fresh from the kernel (already zero) without touching it, so the
-  // advice still comes before the first fault.
-  if (p && size != 0 && count <= SIZE_MAX / size) AdviseHugePages(p, count * size);
-  return p;
-}
-
-void* ReallocLarge(void* old, std::size_t size) noexcept {
-  void* p = std::realloc(old, size);
-  if (p) AdviseHugePages(p, size);
-  return p;
-}
 
 }  // namespace
 
@@ -42,11 +26,18 @@ void* MallocLarge(std::size_t size) noexcept {
   return p;
 }
 
-void UseHugePagesInCholmod() noexcept {
-  SuiteSparse_config.malloc_func = MallocLarge;
-  SuiteSparse_config.calloc_func = CallocLarge;
-  SuiteSparse_config.realloc_func = ReallocLarge;
-  SuiteSparse_config.free_func = std::free;
+void* CallocLarge(std::size_t count, std::size_t size) noexcept {
+  void* p = std::calloc(count, size);
+  // calloc takes a large block fresh from the kernel (already zero) without touching it, so the
+  // advice still comes before the first fault.
+  if (p && size != 0 && count <= SIZE_MAX / size) AdviseHugePages(p, count * size);
+  return p;
+}
+
+void* ReallocLarge(void* old, std::size_t size) noexcept {
+  void* p = std::realloc(old, size);
+  AdviseHugePages(p, size);
+  return p;
 }
 
 }  // namespace lota::chain

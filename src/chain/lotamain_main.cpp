@@ -1,20 +1,10 @@
 // lotamain: the least-squares solver of the chain; runs in the project directory.
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <new>
 
-#include "chain/large_pages.h"
 #include "chain/lotamain.h"
-
-// Every allocation of this program goes through malloc as before; large ones (the vectors of the
-// design rows, the normal matrix, the work arrays) are marked for huge pages, see large_pages.h.
-// The default operator delete releases them with free().
-void* operator new(std::size_t size) {
-  if (void* p = lota::chain::MallocLarge(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
+#include "chain/sparse_adjustment.h"
 
 int main() {
   std::setlocale(LC_ALL, "C");

@@ -14,6 +14,8 @@
 
 #include <cholmod.h>
 
+#include "chain/large_pages.h"
+
 extern "C" {
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
             const int* n, const double* alpha, const double* a, const int* lda, double* b,
@@ -355,6 +357,13 @@ int SetComputeThreads() {
     f(blas);
   }
   return std::max(omp, blas);
+}
+
+void UseHugePagesInCholmod() noexcept {
+  SuiteSparse_config.malloc_func = MallocLarge;
+  SuiteSparse_config.calloc_func = CallocLarge;
+  SuiteSparse_config.realloc_func = ReallocLarge;
+  SuiteSparse_config.free_func = std::free;
 }
 
 SparseNormalEquations::SparseNormalEquations() {

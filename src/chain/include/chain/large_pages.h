@@ -1,11 +1,15 @@
 // Large blocks of memory on transparent huge pages.
 //
-// The solver's big arrays (the design rows, the normal matrix, the factor with several hundred MB)
-// are touched once page by page when they are filled. Each first touch of a 4 KiB page is a page
-// fault, and on a virtual machine a fault costs several microseconds: for the factor of a
-// 100 000-point network alone about 90 000 of them. The kernel hands out 2 MiB pages instead for
-// memory marked with madvise(MADV_HUGEPAGE) (the system setting "madvise"), 512 times fewer
-// faults, and the factorisation's scattered accesses miss the TLB less often.
+// The big arrays of lotaein and lotamain (the design rows, the normal matrix, the factor with
+// several hundred MB at 100 000 points) are touched page by page when they are filled. Each first
+// touch of a 4 KiB page is a page fault, and on a virtual machine a fault costs several
+// microseconds: for the factor of a 100 000-point network alone about 90 000 of them. The kernel
+// hands out 2 MiB pages instead for memory marked with madvise(MADV_HUGEPAGE) (the system setting
+// "madvise"), 512 times fewer faults, and scattered accesses miss the TLB less often.
+//
+// lotaein and lotamain link the object library lota_large_page_allocation, which replaces the
+// global operator new and delete: every allocation still comes from malloc and goes back to free,
+// and blocks from kLargeBlock on are marked.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +23,9 @@ inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 // kLargeBlock. Only a hint: nothing changes for the program when the system does not follow it.
 void AdviseHugePages(void* p, std::size_t size) noexcept;
 
-// malloc that marks large blocks for huge pages; the block is released with free().
+// malloc, calloc and realloc that mark large blocks for huge pages; blocks go back with free().
 void* MallocLarge(std::size_t size) noexcept;
-
-// Lets CHOLMOD allocate through MallocLarge (and calloc / realloc with the same marking), so that
-// the factor lies on huge pages. Call before the first CHOLMOD call.
-void UseHugePagesInCholmod() noexcept;
+void* CallocLarge(std::size_t count, std::size_t size) noexcept;
+void* ReallocLarge(void* old, std::size_t size) noexcept;
 
 }  // namespace lota::chain

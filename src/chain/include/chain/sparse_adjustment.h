@@ -34,6 +34,10 @@ int SetComputeThreads();
 // an OpenMP list), at most `cores`; 1 when the value is missing or not such a number.
 int ThreadCount(const char* value, int cores);
 
+// Lets CHOLMOD allocate through MallocLarge and its kin (chain/large_pages.h), so that the factor
+// lies on huge pages. Call before the first CHOLMOD call.
+void UseHugePagesInCholmod() noexcept;
+
 // kAuto: METIS on the graph of the blocks of unknowns (see Factorise) for a system of
 // kBlockOrderingFrom unknowns or more whose blocks hold two unknowns or more on average, else
 // CHOLMOD's own choice (AMD, and METIS too when AMD's factor is much fuller than N). kBlockMetis
