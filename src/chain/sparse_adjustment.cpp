@@ -773,47 +773,54 @@ double SparseNormalEquations::Inverse(int i, int j) const {
 double SparseNormalEquations::QuadraticForm(std::span<const int> index,
                                             std::span<const double> coefficient) const {
   if (!inverted_) return std::numeric_limits<double>::quiet_NaN();
-  // The entries in the elimination order (permuted columns ascending).
-  struct Entry {
-    int column;
-    double a;
-  };
-  Entry small[16];
-  std::vector<Entry> large;
-  Entry* e = small;
-  if (index.size() > std::size(small)) {
-    large.resize(index.size());
-    e = large.data();
+  const int k = static_cast<int>(index.size());
+  // Per entry its column in the elimination order; the entries sorted by it (held ones left
+  // out); the entries of N⁻¹ between every two of them.
+  int column_small[16], sorted_small[16];
+  double z_small[16 * 16];
+  std::vector<int> column_large, sorted_large;
+  std::vector<double> z_large;
+  int* column = column_small;
+  int* sorted = sorted_small;
+  double* z = z_small;
+  if (k > 16) {
+    column_large.resize(static_cast<std::size_t>(k));
+    sorted_large.resize(static_cast<std::size_t>(k));
+    z_large.resize(static_cast<std::size_t>(k) * static_cast<std::size_t>(k));
+    column = column_large.data();
+    sorted = sorted_large.data();
+    z = z_large.data();
   }
   int count = 0;
-  for (std::size_t k = 0; k < index.size(); ++k) {
-    if (index[k] < 0) continue;
-    const Entry v{inv_perm_[index[k]], coefficient[k]};
+  for (int e = 0; e < k; ++e) {
+    column[e] = index[static_cast<std::size_t>(e)] < 0 ? -1 : inv_perm_[index[static_cast<std::size_t>(e)]];
+    if (column[e] < 0) continue;
     int at = count++;
-    while (at > 0 && e[at - 1].column > v.column) {
-      e[at] = e[at - 1];
+    while (at > 0 && column[sorted[at - 1]] > column[e]) {
+      sorted[at] = sorted[at - 1];
       --at;
     }
-    e[at] = v;
+    sorted[at] = e;
   }
   const int* super = static_cast<const int*>(factor_->super);
   const int* pi = static_cast<const int*>(factor_->pi);
   const int* px = static_cast<const int*>(factor_->px);
   const int* ls = static_cast<const int*>(factor_->s);
   const double* x = static_cast<const double*>(factor_->x);
-  double sum = 0.0;
   for (int i = 0; i < count; ++i) {
-    // Z(r, c) for r ≥ c lies in column c of the supernode of c.
-    const int c = e[i].column;
+    // Z(r, c) for r ≥ c lies in column c of the supernode of c, whose rows below the diagonal
+    // block ascend: the later entries are found searching forward only.
+    const int ei = sorted[i];
+    const int c = column[ei];
     const int s = col_super_[c];
     const int k1 = super[s], k2 = super[s + 1];
     const int nsrow = pi[s + 1] - pi[s];
     const double* zc = x + px[s] + static_cast<std::size_t>(c - k1) * nsrow;
     const int* rows = ls + pi[s];
-    double off = 0.0;
-    int p = k2 - k1;  // the rows below the diagonal block, ascending
-    for (int j = i + 1; j < count; ++j) {
-      const int r = e[j].column;
+    int p = k2 - k1;
+    for (int j = i; j < count; ++j) {
+      const int ej = sorted[j];
+      const int r = column[ej];
       int at;
       if (r < k2) {
         at = r - k1;
@@ -822,9 +829,18 @@ double SparseNormalEquations::QuadraticForm(std::span<const int> index,
         if (p == nsrow || rows[p] != r) return std::numeric_limits<double>::quiet_NaN();
         at = p;
       }
-      off += e[j].a * zc[at];
+      z[ei * k + ej] = z[ej * k + ei] = zc[at];
     }
-    sum += e[i].a * (e[i].a * zc[c - k1] + 2.0 * off);
+  }
+  // Summed in the order of the row's entries: the sum a Qxx aᵀ does not depend on the ordering.
+  double sum = 0.0;
+  for (int i = 0; i < k; ++i) {
+    if (column[i] < 0) continue;
+    const double ai = coefficient[static_cast<std::size_t>(i)];
+    sum += ai * ai * z[i * k + i];
+    for (int j = 0; j < i; ++j) {
+      if (column[j] >= 0) sum += 2.0 * ai * coefficient[static_cast<std::size_t>(j)] * z[i * k + j];
+    }
   }
   return sum;
 }

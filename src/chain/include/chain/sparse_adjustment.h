@@ -94,7 +94,8 @@ class SparseNormalEquations {
   double Inverse(int i, int j) const;
   // a N⁻¹ aᵀ for the row a with the coefficients `coefficient` at the reduced indices `index`
   // (an index below 0 is skipped: a held unknown); NaN when an entry it needs is not in the
-  // pattern. Looks every entry up once per pair, searching each supernode's rows only forward.
+  // pattern. Finds the entries pair by pair searching each supernode's rows only forward, and
+  // sums in the order of the row (the same sum as entry by entry with Inverse()).
   double QuadraticForm(std::span<const int> index, std::span<const double> coefficient) const;
 
   int Size() const { return n_; }
