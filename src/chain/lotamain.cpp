@@ -130,6 +130,7 @@ Ordering OrderingFromEnvironment() {
   if (s == "amd") return Ordering::kAmd;
   if (s == "metis") return Ordering::kMetis;
   if (s == "nesdis") return Ordering::kNesdis;
+  if (s == "points") return Ordering::kBlockMetis;
   return Ordering::kAuto;
 }
 
@@ -247,7 +248,10 @@ void NumberReducedUnknowns(Problem& pb, Listing& lst) {
     bool replaced = false;
     fixed = ChooseDatumUnknowns(k, pb.datum, replaced);
     std::string list;
-    for (int f : fixed) list += " " + std::to_string(f);
+    for (int f : fixed) {
+      list += ' ';
+      list += std::to_string(f);
+    }
     lst.Value("Datumsdefekt:", Int(pb.datum.kind));
     lst.Line("Freies Netz: festgehaltene Datumsunbekannte" + list +
              (replaced ? " (statt ABHGNUM, deren Nullraumblock singulär ist)" : " (ABHGNUM)"));
@@ -289,6 +293,66 @@ std::vector<std::vector<int>> PatternCliques(const Problem& pb) {
   return cliques;
 }
 
+// The blocks of unknowns for the ordering, by reduced index: the coordinates of a point form a
+// block (numbered by the point), and an additional unknown whose every row carries coordinates of
+// one and the same point (the orientation of a direction set: its station) joins that point's
+// block. Any other additional unknown (a scale, a group parameter) is a block of its own.
+std::vector<int> OrderingBlocks(const Problem& pb) {
+  const Kenndat& k = pb.in.kenndat;
+  const DesignRows& rows = pb.in.xmatdat;
+  const long long dim = k.CoordinatesPerPoint();
+  const long long coords = std::min(dim * k.Points(), k.unknowns);
+  // For each additional unknown the points that all its rows so far have in common, at most
+  // kCandidates of them (only those of its first row can be common to all).
+  constexpr int kCandidates = 4;
+  struct Common {
+    int count = -1;  // -1: no row yet
+    long long point[kCandidates];
+  };
+  std::vector<Common> common(static_cast<std::size_t>(k.unknowns - coords));
+  std::vector<long long> points;
+  for (std::int64_t r = 0; r < rows.Rows(); ++r) {
+    points.clear();
+    bool additional = false;
+    for (auto e = rows.start[r]; e < rows.start[r + 1]; ++e) {
+      const long long u = rows.unknown[e] - 1;
+      if (u >= coords) {
+        additional = true;
+      } else if (std::find(points.begin(), points.end(), u / dim) == points.end()) {
+        points.push_back(u / dim);
+      }
+    }
+    if (!additional) continue;
+    for (auto e = rows.start[r]; e < rows.start[r + 1]; ++e) {
+      const long long u = rows.unknown[e] - 1;
+      if (u < coords) continue;
+      Common& c = common[static_cast<std::size_t>(u - coords)];
+      if (c.count < 0) {
+        c.count = 0;
+        for (std::size_t i = 0; i < points.size() && c.count < kCandidates; ++i) c.point[c.count++] = points[i];
+      } else {
+        int kept = 0;
+        for (int i = 0; i < c.count; ++i) {
+          if (std::find(points.begin(), points.end(), c.point[i]) != points.end()) c.point[kept++] = c.point[i];
+        }
+        c.count = kept;
+      }
+    }
+  }
+  std::vector<int> blocks(static_cast<std::size_t>(pb.n), -1);
+  for (long long u = 0; u < k.unknowns; ++u) {
+    const int j = pb.reduced[static_cast<std::size_t>(u)];
+    if (j < 0) continue;
+    if (u < coords) {
+      blocks[static_cast<std::size_t>(j)] = static_cast<int>(u / dim);
+    } else {
+      const Common& c = common[static_cast<std::size_t>(u - coords)];
+      if (c.count > 0) blocks[static_cast<std::size_t>(j)] = static_cast<int>(c.point[0]);
+    }
+  }
+  return blocks;
+}
+
 // The message for a normal matrix that breaks down at the reduced unknown `singular`.
 std::string SingularMessage(const fs::path& dir, const Problem& pb, int singular) {
   long long u = 0;
@@ -313,7 +377,9 @@ void FactoriseNormalEquations(const fs::path& dir, const SolverOptions& options,
   }
   lst.Value("Nicht-Null-Elemente der Normalgleichungsmatrix:", Int(ne.NormalNonZeros()));
   int singular = -1;
-  if (!ne.Factorise(options.ordering, singular, error)) {
+  const bool blocks = options.ordering == Ordering::kBlockMetis ||
+                      (options.ordering == Ordering::kAuto && pb.n >= kBlockOrderingFrom);
+  if (!ne.Factorise(options.ordering, blocks ? OrderingBlocks(pb) : std::vector<int>{}, singular, error)) {
     if (singular >= 0) error = SingularMessage(dir, pb, singular);
     throw Failure{error};
   }
@@ -400,19 +466,17 @@ class Cofactors {
 };
 
 // σv² = 1/p − a Qxx aᵀ of every row; a negative value from rounding becomes 0.
-void ComputeResidualVariances(const SolverInput& in, const Cofactors& q, std::vector<ResidualLine>& res) {
+void ComputeResidualVariances(const SolverInput& in, const SparseNormalEquations& ne,
+                              const std::vector<int>& reduced, std::vector<ResidualLine>& res) {
   const std::int64_t m = in.kenndat.rows;
+  std::vector<int> index;
   for (std::int64_t r = 0; r < m; ++r) {
     const auto b = in.xmatdat.start[r], e = in.xmatdat.start[r + 1];
-    double aqa = 0.0;
-    for (auto i = b; i < e; ++i) {
-      const int ui = in.xmatdat.unknown[i] - 1;
-      const double ai = in.xmatdat.coefficient[i];
-      aqa += ai * ai * q(ui, ui);
-      for (auto j = b; j < i; ++j) {
-        aqa += 2.0 * ai * in.xmatdat.coefficient[j] * q(ui, in.xmatdat.unknown[j] - 1);
-      }
-    }
+    index.clear();
+    for (auto i = b; i < e; ++i) index.push_back(reduced[static_cast<std::size_t>(in.xmatdat.unknown[i] - 1)]);
+    const double aqa = ne.QuadraticForm(index, std::span<const double>(in.xmatdat.coefficient).subspan(
+                                                   static_cast<std::size_t>(b), static_cast<std::size_t>(e - b)));
+    if (std::isnan(aqa)) throw Failure{"Element der inversen Normalgleichungsmatrix fehlt im Muster"};
     const double s2 = 1.0 / in.pmatdat[r] - aqa;
     res[r].variance = s2 > 0.0 ? s2 : 0.0;
   }
@@ -588,7 +652,7 @@ void Adjust(const fs::path& dir, const SolverOptions& options, std::chrono::stea
   if (!ne.SelectedInverse(error)) throw Failure{error};
   const Cofactors q(ne, pb.reduced);
   t0 = std::chrono::steady_clock::now();
-  ComputeResidualVariances(pb.in, q, r.res);
+  ComputeResidualVariances(pb.in, ne, pb.reduced, r.res);
   times.variances = Seconds(t0);
   r.unk = UnknownLines(k, r.x, q);
   if (pb.free_network) AddTransferCofactors(k, q, pb.reduced.size(), r.transfer);

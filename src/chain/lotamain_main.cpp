@@ -4,9 +4,11 @@
 #include <exception>
 
 #include "chain/lotamain.h"
+#include "chain/sparse_adjustment.h"
 
 int main() {
   std::setlocale(LC_ALL, "C");
+  lota::chain::UseHugePagesInCholmod();
   try {
     lota::chain::SolverOptions options;
     options.ordering = lota::chain::OrderingFromEnvironment();

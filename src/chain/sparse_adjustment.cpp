@@ -14,6 +14,8 @@
 
 #include <cholmod.h>
 
+#include "chain/large_pages.h"
+
 extern "C" {
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
             const int* n, const double* alpha, const double* a, const int* lda, double* b,
@@ -167,29 +169,6 @@ class ColumnAssembler {
   std::vector<int> pattern_;
 };
 
-// The upper triangle of N in compressed columns (rows ascending in each column).
-struct UpperTriangle {
-  std::vector<int> colptr;
-  std::vector<int> rowind;
-  std::vector<double> values;
-};
-
-// A CHOLMOD copy of the upper triangle of the n × n matrix; null with a message on failure.
-cholmod_sparse* CholmodMatrix(const UpperTriangle& upper, int n, cholmod_common* common,
-                              std::string& error) {
-  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n),
-                                              upper.rowind.size(), 1, 1, 1, CHOLMOD_REAL, common);
-  if (!a) {
-    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common->status) + ")";
-    return nullptr;
-  }
-  std::memcpy(a->p, upper.colptr.data(), upper.colptr.size() * sizeof(int));
-  // An empty vector may hold a null pointer, which memcpy must not get even for no bytes.
-  if (!upper.rowind.empty()) std::memcpy(a->i, upper.rowind.data(), upper.rowind.size() * sizeof(int));
-  if (!upper.values.empty()) std::memcpy(a->x, upper.values.data(), upper.values.size() * sizeof(double));
-  return a;
-}
-
 // The arrays of a supernodal factor, with CHOLMOD's names. Supernode s holds the columns
 // super[s] .. super[s + 1] − 1; its row indices are ls[pi[s]] .. ls[pi[s + 1] − 1], the
 // diagonal block's first; its values stand column by column from x[px[s]].
@@ -330,16 +309,33 @@ void StoreDiagonalBlock(const Supernodes& f, int s, const InverseWork& w) {
   }
 }
 
+// The number of blocks, an unknown without a block (−1) counted as one of its own.
+int BlockCount(std::span<const int> blocks) {
+  int largest = -1;
+  for (int b : blocks) largest = std::max(largest, b);
+  std::vector<char> seen(static_cast<std::size_t>(largest) + 1, 0);
+  int count = 0;
+  for (int b : blocks) {
+    if (b < 0) {
+      ++count;
+    } else if (!seen[b]) {
+      seen[b] = 1;
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 int ThreadCount(const char* value, int cores) {
-  if (value == nullptr || *value == '\0') return cores;
+  if (value == nullptr || *value == '\0') return 1;
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(value, &end, 10);
   // OpenMP allows a list ("2,1" for nested levels); its first entry is the outer count.
-  if (errno != 0 || end == value || (*end != '\0' && *end != ',') || n < 1) return cores;
-  return static_cast<int>(std::min<long>(n, cores));
+  if (errno != 0 || end == value || (*end != '\0' && *end != ',') || n < 1) return 1;
+  return static_cast<int>(std::min<long>(n, std::max(cores, 1)));
 }
 
 int SetComputeThreads() {
@@ -351,6 +347,9 @@ int SetComputeThreads() {
   const int omp = ThreadCount(std::getenv("OMP_NUM_THREADS"), cores);
   const int blas = ThreadCount(std::getenv("OPENBLAS_NUM_THREADS"), cores);
   omp_set_num_threads(omp);
+  // CHOLMOD's parallel loops ask for a fixed team of 4 threads whatever the count above says; with
+  // one thread wanted they run in the calling thread only.
+  omp_set_max_active_levels(omp > 1 ? 1 : 0);
   // OpenBLAS is reached through the BLAS alternative; its own thread setter is looked up so that
   // another BLAS works as well.
   using SetThreads = void (*)(int);
@@ -358,6 +357,13 @@ int SetComputeThreads() {
     f(blas);
   }
   return std::max(omp, blas);
+}
+
+void UseHugePagesInCholmod() noexcept {
+  SuiteSparse_config.malloc_func = MallocLarge;
+  SuiteSparse_config.calloc_func = CallocLarge;
+  SuiteSparse_config.realloc_func = ReallocLarge;
+  SuiteSparse_config.free_func = std::free;
 }
 
 SparseNormalEquations::SparseNormalEquations() {
@@ -392,36 +398,150 @@ bool SparseNormalEquations::Assemble(const DesignRows& rows, std::span<const dou
   inverted_ = false;
   n_ = n;
   ColumnAssembler columns(rows, weights, absolute, reduced, n, cliques);
-  // The upper triangle of N column by column (rows i ≤ j), and b.
-  UpperTriangle upper;
-  upper.colptr.assign(static_cast<std::size_t>(n) + 1, 0);
-  upper.rowind.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
-  upper.values.reserve(static_cast<std::size_t>(columns.DesignEntries()) * 3);
+  // The upper triangle of N column by column (rows i ≤ j), written straight into CHOLMOD's
+  // arrays: room for more entries than N will have (only the pages written are ever touched),
+  // grown when a dense system needs more, and cut to size at the end.
+  std::size_t room = std::max<std::size_t>(static_cast<std::size_t>(columns.DesignEntries()) * 4 +
+                                               static_cast<std::size_t>(n), 1);
+  room = std::min<std::size_t>(room, std::numeric_limits<int>::max());
+  cholmod_sparse* a = cholmod_allocate_sparse(static_cast<std::size_t>(n), static_cast<std::size_t>(n), room, 1,
+                                              1, 1, CHOLMOD_REAL, common_);
+  if (!a) {
+    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  normal_ = a;
   diagonal_.assign(static_cast<std::size_t>(n), 0.0);
   rhs_.assign(static_cast<std::size_t>(n), 0.0);
+  auto* colptr = static_cast<int*>(a->p);
+  auto* rowind = static_cast<int*>(a->i);
+  auto* values = static_cast<double*>(a->x);
+  std::size_t count = 0;
+  colptr[0] = 0;
   for (int j = 0; j < n; ++j) {
     const double b = columns.Column(j);
-    for (int i : columns.Pattern()) {
-      upper.rowind.push_back(i);
-      upper.values.push_back(columns.Value(i));
+    const std::vector<int>& pattern = columns.Pattern();
+    if (count + pattern.size() > a->nzmax) {
+      const std::size_t limit = std::numeric_limits<int>::max();
+      if (count + pattern.size() > limit) {
+        error = "Normalgleichungsmatrix zu groß";
+        return false;
+      }
+      const std::size_t grown = std::min(std::max(2 * a->nzmax, count + pattern.size()), limit);
+      if (!cholmod_reallocate_sparse(grown, a, common_)) {
+        error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+        return false;
+      }
+      rowind = static_cast<int*>(a->i);
+      values = static_cast<double*>(a->x);
+    }
+    for (int i : pattern) {
+      rowind[count] = i;
+      values[count++] = columns.Value(i);
     }
     diagonal_[j] = columns.Value(j);
     rhs_[j] = b;
-    if (upper.rowind.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      error = "Normalgleichungsmatrix zu groß";
-      return false;
-    }
-    upper.colptr[j + 1] = static_cast<int>(upper.rowind.size());
+    colptr[j + 1] = static_cast<int>(count);
   }
-  normal_nnz_ = static_cast<std::int64_t>(upper.rowind.size());
-  cholmod_sparse* a = CholmodMatrix(upper, n, common_, error);
-  if (!a) return false;
-  normal_ = a;
+  normal_nnz_ = static_cast<std::int64_t>(count);
+  if (!cholmod_reallocate_sparse(std::max<std::size_t>(count, 1), a, common_)) {
+    error = "CHOLMOD: Normalgleichungsmatrix nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
   times_.assemble = Seconds(t0);
   return true;
 }
 
-bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::string& error) {
+// The permutation of the n unknowns that METIS finds for the graph of their blocks: the
+// unknowns of each block one after the other (ascending), the blocks in METIS's order.
+bool SparseNormalEquations::OrderBlocks(std::span<const int> blocks, std::vector<int>& perm,
+                                        std::string& error) {
+  // Blocks numbered 0 .. nb − 1 in the order of their first unknown; members of each block.
+  std::vector<int> block_of(static_cast<std::size_t>(n_));
+  std::vector<int> renumber;
+  int nb = 0;
+  {
+    int largest = -1;
+    for (int b : blocks) largest = std::max(largest, b);
+    renumber.assign(static_cast<std::size_t>(largest) + 1, -1);
+    for (int i = 0; i < n_; ++i) {
+      const int b = blocks.empty() ? -1 : blocks[static_cast<std::size_t>(i)];
+      if (b < 0) {
+        block_of[i] = nb++;  // an unknown in no block stands alone
+      } else {
+        if (renumber[b] < 0) renumber[b] = nb++;
+        block_of[i] = renumber[b];
+      }
+    }
+  }
+  std::vector<int> member_start(static_cast<std::size_t>(nb) + 1, 0);
+  for (int i = 0; i < n_; ++i) ++member_start[block_of[i] + 1];
+  for (int b = 0; b < nb; ++b) member_start[b + 1] += member_start[b];
+  std::vector<int> members(static_cast<std::size_t>(n_));
+  {
+    std::vector<int> fill(member_start.begin(), member_start.end() - 1);
+    for (int i = 0; i < n_; ++i) members[fill[block_of[i]]++] = i;
+  }
+  // The block graph, upper triangle: for each block the blocks of smaller number it is coupled
+  // with, each once. First every coupling of N with its repeats, then the repeats dropped.
+  const auto* a = static_cast<const cholmod_sparse*>(normal_);
+  const int* ap = static_cast<const int*>(a->p);
+  const int* ai = static_cast<const int*>(a->i);
+  std::vector<std::int64_t> start(static_cast<std::size_t>(nb) + 1, 0);
+  for (int j = 0; j < n_; ++j) {
+    for (int p = ap[j]; p < ap[j + 1]; ++p) {
+      const int bi = block_of[ai[p]], bj = block_of[j];
+      if (bi != bj) ++start[std::max(bi, bj) + 1];
+    }
+  }
+  for (int b = 0; b < nb; ++b) start[b + 1] += start[b];
+  std::vector<int> neighbour(static_cast<std::size_t>(start[nb]));
+  {
+    std::vector<std::int64_t> fill(start.begin(), start.end() - 1);
+    for (int j = 0; j < n_; ++j) {
+      for (int p = ap[j]; p < ap[j + 1]; ++p) {
+        const int bi = block_of[ai[p]], bj = block_of[j];
+        if (bi != bj) neighbour[fill[std::max(bi, bj)]++] = std::min(bi, bj);
+      }
+    }
+  }
+  std::vector<int> mark(static_cast<std::size_t>(nb), -1);
+  std::vector<int> qp(static_cast<std::size_t>(nb) + 1, 0);
+  std::size_t kept = 0;
+  for (int b = 0; b < nb; ++b) {
+    for (std::int64_t p = start[b]; p < start[b + 1]; ++p) {
+      const int c = neighbour[p];
+      if (mark[c] == b) continue;
+      mark[c] = b;
+      neighbour[kept++] = c;
+    }
+    qp[b + 1] = static_cast<int>(kept);
+  }
+  cholmod_sparse* q = cholmod_allocate_sparse(static_cast<std::size_t>(nb), static_cast<std::size_t>(nb),
+                                              std::max<std::size_t>(kept, 1), 0, 1, 1, CHOLMOD_PATTERN, common_);
+  if (!q) {
+    error = "CHOLMOD: Graph der Punkte nicht anlegbar (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  std::memcpy(q->p, qp.data(), qp.size() * sizeof(int));
+  if (kept > 0) std::memcpy(q->i, neighbour.data(), kept * sizeof(int));
+  std::vector<int> block_order(static_cast<std::size_t>(nb));
+  const int ok = cholmod_metis(q, nullptr, 0, 0, block_order.data(), common_);
+  cholmod_free_sparse(&q, common_);
+  if (!ok || common_->status < CHOLMOD_OK) {
+    error = "CHOLMOD: METIS-Ordnung der Punkte fehlgeschlagen (" + StatusText(common_->status) + ")";
+    return false;
+  }
+  perm.clear();
+  perm.reserve(static_cast<std::size_t>(n_));
+  for (int b : block_order) {
+    for (int p = member_start[b]; p < member_start[b + 1]; ++p) perm.push_back(members[p]);
+  }
+  return true;
+}
+
+bool SparseNormalEquations::Factorise(Ordering ordering, std::span<const int> blocks, int& singular,
+                                      std::string& error) {
   singular = -1;
   auto* a = static_cast<cholmod_sparse*>(normal_);
   if (!a) {
@@ -432,8 +552,16 @@ bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::str
     error = "keine Unbekannten";
     return false;
   }
+  if (!blocks.empty() && blocks.size() != static_cast<std::size_t>(n_)) {
+    error = "Blöcke der Unbekannten passen nicht zur Normalgleichungsmatrix";
+    return false;
+  }
+  block_ordering_ = ordering == Ordering::kBlockMetis ||
+                    (ordering == Ordering::kAuto && n_ >= kBlockOrderingFrom && !blocks.empty() &&
+                     2 * static_cast<std::int64_t>(BlockCount(blocks)) <= n_);
   switch (ordering) {
     case Ordering::kAuto:
+    case Ordering::kBlockMetis:
       common_->nmethods = 0;
       break;
     case Ordering::kAmd:
@@ -450,12 +578,22 @@ bool SparseNormalEquations::Factorise(Ordering ordering, int& singular, std::str
       break;
   }
   auto t0 = std::chrono::steady_clock::now();
-  factor_ = cholmod_analyze(a, common_);
+  if (block_ordering_) {
+    std::vector<int> perm;
+    if (!OrderBlocks(blocks, perm, error)) return false;
+    // The given permutation, followed by CHOLMOD's postordering of the elimination tree.
+    common_->nmethods = 1;
+    common_->method[0].ordering = CHOLMOD_GIVEN;
+    factor_ = cholmod_analyze_p(a, perm.data(), nullptr, 0, common_);
+  } else {
+    factor_ = cholmod_analyze(a, common_);
+  }
   times_.analyse = Seconds(t0);
   if (!factor_ || common_->status < CHOLMOD_OK) {
     error = "CHOLMOD-Analyse fehlgeschlagen (" + StatusText(common_->status) + ")";
     return false;
   }
+  factor_flops_ = common_->fl;
   t0 = std::chrono::steady_clock::now();
   const int ok = cholmod_factorize(a, factor_, common_);
   times_.factorise = Seconds(t0);
@@ -515,7 +653,7 @@ std::string SparseNormalEquations::OrderingName() const {
   if (!factor_) return "";
   switch (factor_->ordering) {
     case CHOLMOD_NATURAL: return "natürlich";
-    case CHOLMOD_GIVEN: return "vorgegeben";
+    case CHOLMOD_GIVEN: return block_ordering_ ? "METIS (Nested Dissection) auf dem Punktgraphen" : "vorgegeben";
     case CHOLMOD_AMD: return "AMD";
     case CHOLMOD_METIS: return "METIS (Nested Dissection)";
     case CHOLMOD_NESDIS: return "CHOLMOD Nested Dissection";
@@ -630,6 +768,81 @@ double SparseNormalEquations::Inverse(int i, int j) const {
   const double* x = static_cast<const double*>(factor_->x);
   const int nsrow = pi[s + 1] - pi[s];
   return x[px[s] + static_cast<std::size_t>(c - super[s]) * nsrow + p];
+}
+
+double SparseNormalEquations::QuadraticForm(std::span<const int> index,
+                                            std::span<const double> coefficient) const {
+  if (!inverted_) return std::numeric_limits<double>::quiet_NaN();
+  const int k = static_cast<int>(index.size());
+  // Per entry its column in the elimination order; the entries sorted by it (held ones left
+  // out); the entries of N⁻¹ between every two of them.
+  int column_small[16], sorted_small[16];
+  double z_small[16 * 16];
+  std::vector<int> column_large, sorted_large;
+  std::vector<double> z_large;
+  int* column = column_small;
+  int* sorted = sorted_small;
+  double* z = z_small;
+  if (k > 16) {
+    column_large.resize(static_cast<std::size_t>(k));
+    sorted_large.resize(static_cast<std::size_t>(k));
+    z_large.resize(static_cast<std::size_t>(k) * static_cast<std::size_t>(k));
+    column = column_large.data();
+    sorted = sorted_large.data();
+    z = z_large.data();
+  }
+  int count = 0;
+  for (int e = 0; e < k; ++e) {
+    column[e] = index[static_cast<std::size_t>(e)] < 0 ? -1 : inv_perm_[index[static_cast<std::size_t>(e)]];
+    if (column[e] < 0) continue;
+    int at = count++;
+    while (at > 0 && column[sorted[at - 1]] > column[e]) {
+      sorted[at] = sorted[at - 1];
+      --at;
+    }
+    sorted[at] = e;
+  }
+  const int* super = static_cast<const int*>(factor_->super);
+  const int* pi = static_cast<const int*>(factor_->pi);
+  const int* px = static_cast<const int*>(factor_->px);
+  const int* ls = static_cast<const int*>(factor_->s);
+  const double* x = static_cast<const double*>(factor_->x);
+  for (int i = 0; i < count; ++i) {
+    // Z(r, c) for r ≥ c lies in column c of the supernode of c, whose rows below the diagonal
+    // block ascend: the later entries are found searching forward only.
+    const int ei = sorted[i];
+    const int c = column[ei];
+    const int s = col_super_[c];
+    const int k1 = super[s], k2 = super[s + 1];
+    const int nsrow = pi[s + 1] - pi[s];
+    const double* zc = x + px[s] + static_cast<std::size_t>(c - k1) * nsrow;
+    const int* rows = ls + pi[s];
+    int p = k2 - k1;
+    for (int j = i; j < count; ++j) {
+      const int ej = sorted[j];
+      const int r = column[ej];
+      int at;
+      if (r < k2) {
+        at = r - k1;
+      } else {
+        p = static_cast<int>(std::lower_bound(rows + p, rows + nsrow, r) - rows);
+        if (p == nsrow || rows[p] != r) return std::numeric_limits<double>::quiet_NaN();
+        at = p;
+      }
+      z[ei * k + ej] = z[ej * k + ei] = zc[at];
+    }
+  }
+  // Summed in the order of the row's entries: the sum a Qxx aᵀ does not depend on the ordering.
+  double sum = 0.0;
+  for (int i = 0; i < k; ++i) {
+    if (column[i] < 0) continue;
+    const double ai = coefficient[static_cast<std::size_t>(i)];
+    sum += ai * ai * z[i * k + i];
+    for (int j = 0; j < i; ++j) {
+      if (column[j] >= 0) sum += 2.0 * ai * coefficient[static_cast<std::size_t>(j)] * z[i * k + j];
+    }
+  }
+  return sum;
 }
 
 }  // namespace lota::chain

@@ -79,11 +79,21 @@ double NextObservation(RunContext& ctx, double w) {
   return w;
 }
 
-// 1 / m², or 0 with a listing line and the error flag when m gives no usable weight.
-double WeightOf(RunContext& ctx, double m, const std::string& what) {
+// 1 / m², or 0 with a listing line and the error flag when m gives no usable weight. The
+// observation is named "<kind><point1> - <point2>" in that line (built only then).
+double WeightOf(RunContext& ctx, double m, const char* kind, const std::string& point1,
+                const std::string& point2) {
   if (UsableSigma(m)) return 1.0 / (m * m);
-  ctx.Error("FEHLER: Keine gültige Standardabweichung bei " + what + " (Formel prüfen)");
+  ctx.Error("FEHLER: Keine gültige Standardabweichung bei " + std::string(kind) + point1 + " - " + point2 +
+            " (Formel prüfen)");
   return 0.0;
+}
+
+// PadRight(text, width) appended to a listing line.
+void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
+  line.append(text);
+  const std::size_t n = Utf8Length(text);
+  if (n < width) line.append(width - n, ' ');
 }
 
 struct Geometry {
@@ -137,7 +147,7 @@ void ProcessHeight(RunContext& ctx, const HeightRecord& r, long i1, long i2, boo
     m = HeightStandardDeviation(params.height_formulas[static_cast<std::size_t>(r.formula - 1)], s, observed, ref.N);
   }
   m = ScaleSigma(m, w, params.hm0);
-  const double weight = WeightOf(ctx, m, (r.zenith ? "Zenitwinkel " : "Höhenunterschied ") + r.point1 + " - " + r.point2);
+  const double weight = WeightOf(ctx, m, r.zenith ? "Zenitwinkel " : "Höhenunterschied ", r.point1, r.point2);
   CountObservation(ctx, i1, kBestDH, true);
   CountObservation(ctx, i2, kBestDH, true);
   ++o.heights;
@@ -150,11 +160,24 @@ void ProcessHeight(RunContext& ctx, const HeightRecord& r, long i1, long i2, boo
   auto& l = ctx.listing;
   l.BeginEntry(o.heights_section);
   if (o.heights > 1 && (o.heights - 1) % 5 == 0) l.Line();
-  std::string line = PasStr(static_cast<long long>(o.heights), 4) + " " + PadRight(r.point1, 14) +
-                     PasStr(static_cast<long long>(r.level1), 6) + " " + PadRight(r.point2, 14) +
-                     PasStr(static_cast<long long>(r.level2), 6) + PasStr(observed, 11, 3) +
-                     PasStr(computed, 11, 3) + PasStr(m, 8, 3) + PasStr(-absolute, 8, 3);
-  if (r.zenith) line += PasStr(r.value, 11, 5) + PasStr(r.instrument, 7, 3) + PasStr(r.target, 7, 3);
+  std::string& line = o.line;
+  line.clear();
+  AppendPasStr(line, static_cast<long long>(o.heights), 4);
+  line += ' ';
+  AppendPadded(line, r.point1, 14);
+  AppendPasStr(line, static_cast<long long>(r.level1), 6);
+  line += ' ';
+  AppendPadded(line, r.point2, 14);
+  AppendPasStr(line, static_cast<long long>(r.level2), 6);
+  AppendPasStr(line, observed, 11, 3);
+  AppendPasStr(line, computed, 11, 3);
+  AppendPasStr(line, m, 8, 3);
+  AppendPasStr(line, -absolute, 8, 3);
+  if (r.zenith) {
+    AppendPasStr(line, r.value, 11, 5);
+    AppendPasStr(line, r.instrument, 7, 3);
+    AppendPasStr(line, r.target, 7, 3);
+  }
   if (fictitious) line += " fingiert";
   l.Line(line);
 }
@@ -340,7 +363,7 @@ void ReadDirectionRecord(RunContext& ctx, int code, FieldReader& f) {
     m = DirectionStandardDeviation(params.direction_formulas[static_cast<std::size_t>(r.formula - 1)], g.s);
   }
   m = ScaleSigma(m, w, params.rm0);
-  const double weight = WeightOf(ctx, m, "Richtung " + o.set_station + " - " + r.target);
+  const double weight = WeightOf(ctx, m, "Richtung ", o.set_station, r.target);
   CountObservation(ctx, pts.station, r.azimuth ? kBestAZ : kBestRS, false);
   CountObservation(ctx, pts.target, r.azimuth ? kBestAZ : kBestRZ, false);
   ++o.directions;
@@ -368,11 +391,28 @@ void ReadDirectionRecord(RunContext& ctx, int code, FieldReader& f) {
   auto& l = ctx.listing;
   const bool new_sheet = l.BeginEntry(o.directions_section);
   if (o.set_directions == 1 && o.directions > 1 && !new_sheet) l.Line();
-  const std::string station = o.set_directions == 1 ? PadRight(o.set_station, 16) : std::string(16, ' ');
-  l.Line(PasStr(static_cast<long long>(o.directions), 4) + " " + station + PadRight(r.target, 16) +
-         PasStr(r.direction, 11, 5) + (reduce ? PasStr(delta * 1000.0, 8, 2) : std::string(8, ' ')) +
-         PasStr(reduced, 11, 5) + PasStr(m * 1000.0, 8, 2) + PasStr(vr * 1000.0, 10, 2) +
-         PasStr(vr / rho * g.s, 10, 3) + PasStr(g.s, 10, 2));
+  std::string& line = o.line;
+  line.clear();
+  AppendPasStr(line, static_cast<long long>(o.directions), 4);
+  line += ' ';
+  if (o.set_directions == 1) {
+    AppendPadded(line, o.set_station, 16);
+  } else {
+    line.append(16, ' ');
+  }
+  AppendPadded(line, r.target, 16);
+  AppendPasStr(line, r.direction, 11, 5);
+  if (reduce) {
+    AppendPasStr(line, delta * 1000.0, 8, 2);
+  } else {
+    line.append(8, ' ');
+  }
+  AppendPasStr(line, reduced, 11, 5);
+  AppendPasStr(line, m * 1000.0, 8, 2);
+  AppendPasStr(line, vr * 1000.0, 10, 2);
+  AppendPasStr(line, vr / rho * g.s, 10, 3);
+  AppendPasStr(line, g.s, 10, 2);
+  l.Line(line);
 }
 
 void ReadDistanceRecord(RunContext& ctx, FieldReader& f) {
@@ -407,7 +447,7 @@ void ReadDistanceRecord(RunContext& ctx, FieldReader& f) {
                            : 0.0;
   const double reduced = corrected + ds;
   const double m = ScaleSigma(sigma.m, w, params.sm0);
-  const double weight = WeightOf(ctx, m, "Strecke " + r.station + " - " + r.target);
+  const double weight = WeightOf(ctx, m, "Strecke ", r.station, r.target);
   CountObservation(ctx, pts.station, kBestST, false);
   CountObservation(ctx, pts.target, kBestST, false);
   ++o.distances;
@@ -431,9 +471,23 @@ void ReadDistanceRecord(RunContext& ctx, FieldReader& f) {
   auto& l = ctx.listing;
   l.BeginEntry(o.distances_section);
   if (o.distances > 1 && (o.distances - 1) % 5 == 0) l.Line();
-  l.Line(PasStr(static_cast<long long>(o.distances), 4) + " " + PadRight(r.station, 16) + PadRight(r.target, 16) +
-         PasStr(r.distance, 11, 3) + (reduce ? PasStr(ds, 8, 3) : std::string(8, ' ')) + PasStr(reduced, 11, 3) +
-         PasStr(g.s, 11, 3) + PasStr(m, 8, 3) + PasStr(-absolute, 8, 3));
+  std::string& line = o.line;
+  line.clear();
+  AppendPasStr(line, static_cast<long long>(o.distances), 4);
+  line += ' ';
+  AppendPadded(line, r.station, 16);
+  AppendPadded(line, r.target, 16);
+  AppendPasStr(line, r.distance, 11, 3);
+  if (reduce) {
+    AppendPasStr(line, ds, 8, 3);
+  } else {
+    line.append(8, ' ');
+  }
+  AppendPasStr(line, reduced, 11, 3);
+  AppendPasStr(line, g.s, 11, 3);
+  AppendPasStr(line, m, 8, 3);
+  AppendPasStr(line, -absolute, 8, 3);
+  l.Line(line);
 }
 
 void ReadHeightRecord(RunContext& ctx, int code, FieldReader& f) {

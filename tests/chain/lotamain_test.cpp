@@ -117,32 +117,45 @@ const Case kCases[] = {
     {"GPS sessions, free kind 3", [] { return chain_testing::GpsFreeNetwork(); }},
 };
 
+void ExpectReferenceResults(const Case& c, Ordering o) {
+  const TestSystem s = c.make();
+  TempDir t;
+  chain_testing::WriteSystem(t, s);
+  SolverOptions opt;
+  opt.ordering = o;
+  ASSERT_EQ(RunLotamain(t.dir(), opt), 0) << Listing(t);
+  const bool sessions = s.k.gps_vectors > 0 && s.k.mode != 0;
+  const DenseSolution ref = DenseReference(s, sessions);
+
+  double omega = 0;
+  std::string error;
+  ASSERT_TRUE(ReadOmega(t.Path("OMEGA"), omega, error)) << error;
+  EXPECT_TRUE(Near(omega, ref.omega, 0.0));
+  CompareResiduals(t, "QRESI.A", s, ref);
+  if (s.datum_kind == 0) {
+    CompareUnknowns(t, "QAUSGABE.A", s, ref);
+    EXPECT_FALSE(t.Exists("QDATUM"));
+  } else {
+    EXPECT_TRUE(t.Exists("QDATUM"));
+  }
+  EXPECT_EQ(t.Exists("RED"), sessions);
+  EXPECT_EQ(t.Exists("QLL"), sessions);
+  if (sessions) CompareSessionMatrices(t, s, ref);
+  EXPECT_NE(Listing(t).find("Ausgleichung erfolgreich beendet."), std::string::npos);
+  if (o == Ordering::kBlockMetis) {
+    EXPECT_NE(Listing(t).find("METIS (Nested Dissection) auf dem Punktgraphen"), std::string::npos);
+  }
+}
+
+// The automatic ordering (CHOLMOD's choice at these sizes) and METIS on the graph of the points,
+// which the automatic ordering takes for large systems: a point's block holds the orientation
+// unknown of its direction set, the scale and group unknowns stand alone.
 TEST(Lotamain, AgreesWithDenseReferenceForEveryRowKind) {
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const TestSystem s = c.make();
-    TempDir t;
-    chain_testing::WriteSystem(t, s);
-    std::vector<std::string> lst;
-    ASSERT_EQ(RunLotamain(t.dir(), {}, &lst), 0) << Listing(t);
-    const bool sessions = s.k.gps_vectors > 0 && s.k.mode != 0;
-    const DenseSolution ref = DenseReference(s, sessions);
-
-    double omega = 0;
-    std::string error;
-    ASSERT_TRUE(ReadOmega(t.Path("OMEGA"), omega, error)) << error;
-    EXPECT_TRUE(Near(omega, ref.omega, 0.0));
-    CompareResiduals(t, "QRESI.A", s, ref);
-    if (s.datum_kind == 0) {
-      CompareUnknowns(t, "QAUSGABE.A", s, ref);
-      EXPECT_FALSE(t.Exists("QDATUM"));
-    } else {
-      EXPECT_TRUE(t.Exists("QDATUM"));
+    for (const Ordering o : {Ordering::kAuto, Ordering::kBlockMetis}) {
+      SCOPED_TRACE(std::string(c.name) + (o == Ordering::kAuto ? "" : ", point graph"));
+      ExpectReferenceResults(c, o);
     }
-    EXPECT_EQ(t.Exists("RED"), sessions);
-    EXPECT_EQ(t.Exists("QLL"), sessions);
-    if (sessions) CompareSessionMatrices(t, s, ref);
-    EXPECT_NE(Listing(t).find("Ausgleichung erfolgreich beendet."), std::string::npos);
   }
 }
 
@@ -298,16 +311,17 @@ TEST(Lotamain, ProgramRunsInTheProjectDirectory) {
   EXPECT_NE(t.Read("LOTAMAIN.LST").find("\r\n"), std::string::npos);
 }
 
-// The user's thread settings are followed, but never beyond the cores; anything else that is not
-// a count leaves the cores.
+// The user's thread settings are followed, but never beyond the cores; without a setting, or
+// with anything that is not a count, one thread.
 TEST(ComputeThreads, EnvironmentValuesAreFollowedUpToTheCores) {
-  struct Case {
+  struct ThreadCase {
     const char* value;
     int threads;
   };
-  const Case cases[] = {{nullptr, 4}, {"", 4}, {"1", 1}, {"3", 3}, {"16", 4}, {"2,1", 2},
-                        {"0", 4},     {"-2", 4}, {"two", 4}, {"2x", 4}, {"99999999999999999999", 4}};
-  for (const Case& c : cases) EXPECT_EQ(ThreadCount(c.value, 4), c.threads) << (c.value ? c.value : "unset");
+  const ThreadCase cases[] = {{nullptr, 1}, {"", 1},   {"1", 1},   {"3", 3},  {"16", 4},
+                              {"2,1", 2},   {"0", 1},  {"-2", 1},  {"two", 1}, {"2x", 1},
+                              {"99999999999999999999", 1}};
+  for (const ThreadCase& c : cases) EXPECT_EQ(ThreadCount(c.value, 4), c.threads) << (c.value ? c.value : "unset");
 }
 
 }  // namespace

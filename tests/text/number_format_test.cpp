@@ -111,5 +111,24 @@ TEST(Format, IgnoresTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// The appending forms give PasStr's text behind what the buffer already holds, padding included.
+TEST(AppendPasStr, AppendsPasStrsTextBehindTheBuffer) {
+  const FixedCase reals[] = {{3.14159, 8, 3, ""}, {-0.0001, 0, 2, ""}, {123456.789, 5, 2, ""},
+                             {9.9996, 7, 3, ""},  {std::numeric_limits<double>::quiet_NaN(), 6, 2, ""}};
+  std::string line = "ab";
+  std::string expected = "ab";
+  for (const auto& c : reals) {
+    AppendPasStr(line, c.x, c.w, c.d);
+    expected += PasStr(c.x, c.w, c.d);
+  }
+  for (const long long n : {42LL, -42LL, 0LL, 1234567LL}) {
+    AppendPasStr(line, n, 5);
+    expected += PasStr(n, 5);
+  }
+  AppendPasStr(line, 7LL);
+  expected += PasStr(7LL);
+  EXPECT_EQ(line, expected);
+}
+
 }  // namespace
 }  // namespace lota

@@ -34,8 +34,8 @@ int RunLotamain(const std::filesystem::path& dir, const SolverOptions& options =
 // FPUNKTE.A when they are there) and the coordinate, or the kind of additional unknown.
 std::string DescribeUnknown(const std::filesystem::path& dir, const Kenndat& k, long long u);
 
-// Ordering from the environment variable LOTA_ORDERING ("amd", "metis", "nesdis"; anything else
-// lets CHOLMOD choose).
+// Ordering from the environment variable LOTA_ORDERING ("amd", "metis", "nesdis", "points" for
+// METIS on the graph of the points; anything else: the automatic choice).
 Ordering OrderingFromEnvironment();
 
 }  // namespace lota::chain

@@ -21,17 +21,36 @@ struct cholmod_factor_struct;
 
 namespace lota::chain {
 
-// Sets the thread counts of OpenMP (used by CHOLMOD) and of OpenBLAS to the number of cores this
-// process may run on, or to the user's OMP_NUM_THREADS and OPENBLAS_NUM_THREADS when they are set
-// (never more than the cores), and returns the larger of the two. Without this Debian's CHOLMOD
-// starts more OpenMP threads than there are cores and runs markedly slower.
+// Sets the thread counts of OpenMP (used by CHOLMOD) and of OpenBLAS to 1, or to the user's
+// OMP_NUM_THREADS and OPENBLAS_NUM_THREADS when they are set (never more than the cores this
+// process may run on), and returns the larger of the two. One thread is the default because it
+// measured fastest on two cores: the BLAS calls of the factorisation and the selected inversion
+// are mostly small, and a second thread costs more in waiting than it computes. With one OpenMP
+// thread CHOLMOD's parallel loops, which otherwise start 4 threads of their own, run in the
+// calling thread.
 int SetComputeThreads();
 
 // The thread count an environment value asks for: a whole number from 1 on (the first entry of
-// an OpenMP list), at most `cores`; `cores` when the value is missing or not such a number.
+// an OpenMP list), at most `cores`; 1 when the value is missing or not such a number.
 int ThreadCount(const char* value, int cores);
 
-enum class Ordering { kAuto, kAmd, kMetis, kNesdis };
+// Lets CHOLMOD allocate through MallocLarge and its kin (chain/large_pages.h), so that the factor
+// lies on huge pages. Call before the first CHOLMOD call.
+void UseHugePagesInCholmod() noexcept;
+
+// kAuto: METIS on the graph of the blocks of unknowns (see Factorise) for a system of
+// kBlockOrderingFrom unknowns or more whose blocks hold two unknowns or more on average, else
+// CHOLMOD's own choice (AMD, and METIS too when AMD's factor is much fuller than N). kBlockMetis
+// forces the former; kAmd, kMetis and kNesdis force CHOLMOD's methods on the whole normal matrix.
+//
+// Measured with one thread on 2D networks (two coordinates and an orientation per point) from
+// 700 to 100 000 points, METIS on the point graph gave the sparsest factor and the shortest run at
+// every size (at 100 000 points analysis 0.7 s against 1.9 s, a factor 2 % smaller than CHOLMOD's
+// METIS). On a levelling network every block is a single unknown: there METIS on the whole graph
+// takes seconds where AMD takes a fraction of one, and CHOLMOD's choice stays.
+enum class Ordering { kAuto, kAmd, kMetis, kNesdis, kBlockMetis };
+
+inline constexpr int kBlockOrderingFrom = 5000;
 
 struct StepTimes {
   double assemble = 0, analyse = 0, factorise = 0, solve = 0, inverse = 0;
@@ -54,7 +73,12 @@ class SparseNormalEquations {
 
   // Orders and factorises. On a matrix that is not (numerically) positive definite it returns
   // false and sets `singular` to the reduced index of the unknown where elimination broke down.
-  bool Factorise(Ordering ordering, int& singular, std::string& error);
+  // `blocks` (empty, or one entry per reduced unknown) numbers blocks of unknowns that are
+  // eliminated together, such as the coordinates of a point with the orientation of its direction
+  // set: the block ordering orders the graph of the blocks (one node per block, an edge where N
+  // couples two blocks) with METIS and keeps the unknowns of a block together. That graph has a
+  // third of the nodes of N's, so METIS takes a fraction of the time, and the factor is as sparse.
+  bool Factorise(Ordering ordering, std::span<const int> blocks, int& singular, std::string& error);
 
   // x = N⁻¹ rhs (reduced indices); several right-hand sides column after column.
   bool Solve(std::span<const double> rhs, int columns, std::vector<double>& x, std::string& error);
@@ -68,6 +92,11 @@ class SparseNormalEquations {
   bool SelectedInverse(std::string& error);
   // N⁻¹(i, j) for reduced indices whose entry lies in the pattern; NaN when it does not.
   double Inverse(int i, int j) const;
+  // a N⁻¹ aᵀ for the row a with the coefficients `coefficient` at the reduced indices `index`
+  // (an index below 0 is skipped: a held unknown); NaN when an entry it needs is not in the
+  // pattern. Finds the entries pair by pair searching each supernode's rows only forward, and
+  // sums in the order of the row (the same sum as entry by entry with Inverse()).
+  double QuadraticForm(std::span<const int> index, std::span<const double> coefficient) const;
 
   int Size() const { return n_; }
   std::int64_t NormalNonZeros() const { return normal_nnz_; }  // upper triangle with diagonal
@@ -78,9 +107,12 @@ class SparseNormalEquations {
   // The smallest ratio of a pivot to its diagonal element of N (1 for a diagonal matrix; near 0
   // when the system is close to singular).
   double MinPivotRatio() const { return min_pivot_ratio_; }
+  // The flop count CHOLMOD's analysis reports for the factorisation with the chosen ordering.
+  double FactorFlops() const { return factor_flops_; }
 
  private:
   int Position(int super, int row) const;
+  bool OrderBlocks(std::span<const int> blocks, std::vector<int>& perm, std::string& error);
   void Release();
 
   cholmod_common_struct* common_ = nullptr;
@@ -94,6 +126,8 @@ class SparseNormalEquations {
   std::vector<int> inv_perm_;   // reduced index → permuted column
   bool inverted_ = false;
   double min_pivot_ratio_ = 1.0;
+  double factor_flops_ = 0.0;
+  bool block_ordering_ = false;
   StepTimes times_;
 };
 

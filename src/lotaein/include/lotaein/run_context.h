@@ -109,6 +109,7 @@ struct ObservationState {
   long long robust_factor_bytes = 0;   // and that file's size
   ListingSection directions_section;
   ListingSection distances_section;
+  std::string line;  // the listing line of an observation being built (one buffer for all)
   ListingSection heights_section;
   GpsState gps;
 };
