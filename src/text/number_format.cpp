@@ -478,23 +478,4 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
   return out;
 }
 
-void AppendPasStr(std::string& out, double x, int width, int decimals) {
-  const std::size_t start = out.size();
-  AppendFixed(out, x, decimals);
-  const std::size_t length = out.size() - start;
-  if (width > 0 && length < static_cast<std::size_t>(width)) {
-    out.insert(start, static_cast<std::size_t>(width) - length, ' ');
-  }
-}
-
-void AppendPasStr(std::string& out, long long n, int width) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, n);
-  const std::size_t length = static_cast<std::size_t>(r.ptr - digits);
-  if (width > 0 && length < static_cast<std::size_t>(width)) {
-    out.append(static_cast<std::size_t>(width) - length, ' ');
-  }
-  out.append(digits, length);
-}
-
 }  // namespace lota

@@ -63,9 +63,4 @@ class FormatArg {
 // to %f prints as a real, a real given to %d is rounded); a missing argument prints nothing.
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
 
-// PasStr(x, width, decimals) and PasStr(n, width) appended to `out`, without a string of their
-// own: for listings that build hundreds of thousands of lines in one reused buffer.
-void AppendPasStr(std::string& out, double x, int width, int decimals);
-void AppendPasStr(std::string& out, long long n, int width = 0);
-
 }  // namespace lota
