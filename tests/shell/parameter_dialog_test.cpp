@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "desktop/editor.h"
 #include "desktop/prompter.h"
+#include "geoid_table_dialog.h"
 #include "main_window.h"
 #include "parameter_dialog.h"
 #include "records/control_record.h"
@@ -552,6 +554,42 @@ TEST_F(ParameterDialogTest, ATextbookNetworkRunFromAFreshProject) {
   dialog->Compute();
   ASSERT_TRUE(prompter_.messages.empty()) << prompter_.messages[0].text.toStdString();
   EXPECT_NE(Bytes(project_ / "LOTA.EIN").find("$S0 " + Stored("M0-Strecken") + "\r\n"), std::string::npos);
+}
+
+TEST_F(ParameterDialogTest, ASetOfTheGeoidTableIsTakenOverWhole) {
+  fs::create_directories(data_);
+  Write(data_ / "GEOIDTRF.DAT",
+        "\"DHDN\",\"582\",\"105\",\"414\",\"3.08\",\"-0.35\",\"-1.04\",\"8.3\",\"/g/x.BIN\",\"\"\r\n"
+        "\"ohne rZ\",\"1\",\"2\",\"3\",\"4\",\"5\",\"\",\"6\",\"/g/y.BIN\",\"\"\r\n");
+  auto dialog = Open();
+  Choose(*dialog, "Quasigeoid", 11);
+  const auto take_row = [&](int row) {
+    QTimer::singleShot(0, dialog.get(), [&, row] {
+      auto* table = dialog->findChild<GeoidTableDialog*>();
+      ASSERT_NE(table, nullptr);
+      table->Grid()->setCurrentIndex(table->Grid()->model()->index(row, 0));
+      table->Take();
+      if (table->isVisible()) table->done(QDialog::Rejected);  // refused: nothing taken over
+    });
+    dialog->findChild<QPushButton*>(QStringLiteral("Transformationsparameter auswählen"))->click();
+  };
+  // A row without rZ: its error, and every field stays as it was, also after a later store.
+  take_row(1);
+  ASSERT_EQ(prompter_.messages.size(), 1u);
+  EXPECT_TRUE(prompter_.messages[0].text.contains(QStringLiteral("rZ"))) << prompter_.messages[0].text.toStdString();
+  As<QCheckBox>(*dialog, "Freies Netz")->click();
+  EXPECT_EQ(Stored("QGdX") + "|" + Stored("QGrY") + "|" + Stored("GeoidStuetzpunktDatei"), "582.0|-0.35|");
+
+  Type(*dialog, "QGdX", QStringLiteral("1"));
+  take_row(0);
+  EXPECT_EQ(prompter_.messages.size(), 1u);
+  for (const auto& [column, value] : std::vector<std::pair<const char*, const char*>>{
+           {"QGdX", "582"}, {"QGdY", "105"}, {"QGdZ", "414"}, {"QGrX", "3.08"}, {"QGrY", "-0.35"},
+           {"QGrZ", "-1.04"}, {"QGdM", "8.3"}, {"GeoidStuetzpunktDatei", "/g/x.BIN"}}) {
+    EXPECT_EQ(As<QLineEdit>(*dialog, column)->text(), QString::fromUtf8(value)) << column;
+  }
+  EXPECT_EQ(Stored("GeoidStuetzpunktDatei"), "/g/x.BIN");
+  EXPECT_EQ(dialog->findChild<GeoidTableDialog*>(), nullptr);
 }
 
 TEST_F(ParameterDialogTest, TheMenuEntryOpensTheDialog) {

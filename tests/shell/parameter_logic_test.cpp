@@ -562,6 +562,23 @@ TEST(ParameterRules, TheGeoidEllipsoidFollowsTheModelAtOnce) {
   }
 }
 
+TEST(ParameterRules, AGeoidTransformationIsTakenOverWhole) {
+  ParameterRecord record;
+  record.Set("QGdX", 1.0);
+  record.Set("GeoidStuetzpunktDatei", std::string("/alt.BIN"));
+  const ParameterRecord before = record;
+  GeoidTransformation taken{582, 105, 414, 8.3, 3.08, -0.35, -1.04, "/g/a\tb.BIN"};
+  ASSERT_TRUE(TakeGeoidTransformation(record, taken));
+  EXPECT_EQ(record, before);
+  taken.file = "/g/x.BIN";
+  ASSERT_FALSE(TakeGeoidTransformation(record, taken));
+  const std::vector<double> values = {*record.Float("QGdX"), *record.Float("QGdY"), *record.Float("QGdZ"),
+                                      *record.Float("QGdM"), *record.Float("QGrX"), *record.Float("QGrY"),
+                                      *record.Float("QGrZ")};
+  EXPECT_EQ(values, (std::vector<double>{582, 105, 414, 8.3, 3.08, -0.35, -1.04}));
+  EXPECT_EQ(record.Text("GeoidStuetzpunktDatei"), "/g/x.BIN");
+}
+
 TEST(ParameterRules, TheGeoidFileIsLookedUpWhereThePreprocessorOpensIt) {
   TempDir dir;
   const fs::path program = dir.path() / "bin";

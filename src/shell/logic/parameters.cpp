@@ -293,6 +293,24 @@ void SetProjection(ParameterRecord& record, int projection) {
   record.Set("Abbildung", std::int64_t{projection != 0 ? 1 : 0});
 }
 
+std::optional<std::string> TakeGeoidTransformation(ParameterRecord& record,
+                                                   const GeoidTransformation& taken) {
+  if (const auto problem = PathProblem("GeoidStuetzpunktDatei", taken.file, 80)) return problem;
+  record.Set("QGdX", taken.dx);
+  record.Set("QGdY", taken.dy);
+  record.Set("QGdZ", taken.dz);
+  record.Set("QGdM", taken.dm);
+  record.Set("QGrX", taken.rx);
+  record.Set("QGrY", taken.ry);
+  record.Set("QGrZ", taken.rz);
+  if (taken.file.empty()) {
+    record.Clear("GeoidStuetzpunktDatei");
+  } else {
+    record.Set("GeoidStuetzpunktDatei", taken.file);
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 std::vector<std::string> SplitLines(std::string_view memo) {

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "chainrun/start_and_wait.h"
+#include "geoid_table_dialog.h"
 #include "shell/control_file.h"
 #include "text/file_names.h"
 
@@ -125,9 +126,16 @@ ParameterDialog::ParameterDialog(MainWindow& host, const ShellEnvironment& envir
   setObjectName(QStringLiteral("LOTA Steuerparameter"));
   setWindowTitle(QStringLiteral("LOTA Steuerparameter"));
   geoid_filter_ = QStringLiteral("Alle Dateien(*.*)|*.*");
-  open_geoid_table = [this](ParameterRecord&) {
-    Message(QStringLiteral("Noch nicht verfügbar."), desktop::MessageKind::kInformation);
-    return false;
+  open_geoid_table = [this](ParameterRecord& record) {
+    GeoidTableDialog table(env_, this);
+    table.exec();
+    const std::optional<GeoidTransformation> taken = table.Taken();
+    if (!taken) return false;
+    if (const auto problem = TakeGeoidTransformation(record, *taken)) {
+      Message(Q(*problem));
+      return false;
+    }
+    return true;
   };
   Build();
 

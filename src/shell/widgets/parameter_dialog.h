@@ -68,8 +68,8 @@ class ParameterDialog : public QDialog {
   // Stores the record (the plain fields read from their controls first); false after a message.
   bool Store();
 
-  // Opens the geoid transformation table and returns whether values were taken over into the
-  // record (replaceable in tests).
+  // Opens the geoid transformation table and returns whether a set was taken over into the
+  // record, all or nothing (replaceable in tests).
   std::function<bool(tables::ParameterRecord&)> open_geoid_table;
 
  protected:

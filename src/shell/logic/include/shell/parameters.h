@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/geoid_table.h"
 #include "shell/menu.h"
 #include "tables/parameter_table.h"
 
@@ -82,6 +83,12 @@ void SetDistanceScale(ParameterRecord& record, bool on);
 void SetGpsParameter(ParameterRecord& record, bool on);
 // "Gauß-Krüger" and "UTM" are one exclusive pair: 0 Gauß-Krüger, 1 UTM.
 void SetProjection(ParameterRecord& record, int projection);
+
+// A set of the geoid transformation table taken over: the seven parameters and the geoid file,
+// all or nothing. The German message when its file could not be written into the control file
+// as the same file (see PathProblem); the record is then unchanged.
+std::optional<std::string> TakeGeoidTransformation(ParameterRecord& record,
+                                                   const GeoidTransformation& taken);
 
 // The lines of a file list: split at CR LF, LF or CR; the list ends at its first empty line.
 std::vector<std::string> FileListLines(std::string_view memo);
