@@ -10,8 +10,9 @@
 #                                               lotadatr and lotaaus until lotaaus ends them
 #
 # LOTA_BIN names the directory of the programs (default build/bin), LOTA_BENCH_DIR the scratch
-# directory (default /tmp/lota-bench). Each program runs under /usr/bin/time: wall time and
-# peak memory. lotamain's own step times come from LOTAMAIN.LST.
+# directory (default /tmp/lota-bench). Each program runs under /usr/bin/time: wall time, CPU time
+# (user + system; on a machine shared with other work the steadier figure) and peak memory.
+# lotamain's own step times come from LOTAMAIN.LST.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${LOTA_BIN:-$here/build/bin}"
@@ -21,7 +22,7 @@ shift || true
 
 timed() {  # label, command...
   local label="$1"; shift
-  /usr/bin/time -f "$label: wall %e s, peak %M KiB, exit %x" "$@"
+  /usr/bin/time -f "$label: wall %e s, CPU %U + %S s, peak %M KiB, exit %x" "$@"
 }
 
 steps() {  # the step times of LOTAMAIN.LST
@@ -64,3 +65,4 @@ case "$mode" in
   *)
     sed -n '2,15p' "$0"; exit 2 ;;
 esac
+echo "load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -593,7 +593,6 @@ bool SparseNormalEquations::Factorise(Ordering ordering, std::span<const int> bl
     error = "CHOLMOD-Analyse fehlgeschlagen (" + StatusText(common_->status) + ")";
     return false;
   }
-  factor_flops_ = common_->fl;
   t0 = std::chrono::steady_clock::now();
   const int ok = cholmod_factorize(a, factor_, common_);
   times_.factorise = Seconds(t0);

@@ -107,8 +107,6 @@ class SparseNormalEquations {
   // The smallest ratio of a pivot to its diagonal element of N (1 for a diagonal matrix; near 0
   // when the system is close to singular).
   double MinPivotRatio() const { return min_pivot_ratio_; }
-  // The flop count CHOLMOD's analysis reports for the factorisation with the chosen ordering.
-  double FactorFlops() const { return factor_flops_; }
 
  private:
   int Position(int super, int row) const;
@@ -126,7 +124,6 @@ class SparseNormalEquations {
   std::vector<int> inv_perm_;   // reduced index → permuted column
   bool inverted_ = false;
   double min_pivot_ratio_ = 1.0;
-  double factor_flops_ = 0.0;
   bool block_ordering_ = false;
   StepTimes times_;
 };
