@@ -95,6 +95,16 @@ TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
     t.Add(a);
     EXPECT_EQ(t.Find("100"), 0);
   }
+  // After a sort the first point of a number is found, not the one found before.
+  PointTable t;
+  for (const char* number : {"7", "5", "5"}) {
+    PunktTyp a;
+    a.P = number;
+    t.Add(a);
+  }
+  EXPECT_EQ(t.Find("5"), 1);
+  t.Sort();
+  EXPECT_EQ(t.Find("5"), 0);
 }
 
 TEST(PointTable, SortOfManyPointsKeepsLevelsWithTheirPoints) {
