@@ -54,10 +54,21 @@ std::size_t PointTable::Probe(std::string_view number, std::uint64_t h) const {
   }
 }
 
+const HeightLevels PointTable::kNoLevels{};
+
 long PointTable::Find(std::string_view number) const {
   if (slots_.empty()) return -1;
-  const Slot& s = slots_[Probe(number, HashOf(number))];
-  return s.index_plus_one == 0 ? -1 : static_cast<long>(s.index_plus_one) - 1;
+  const std::uint64_t h = HashOf(number);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  if (recent_.empty()) recent_.assign(kRecentSlots, Slot{});
+  Slot& r = recent_[static_cast<std::size_t>(h) & (kRecentSlots - 1)];
+  if (r.index_plus_one != 0 && r.tag == tag && points_[r.index_plus_one - 1].P == number) {
+    return static_cast<long>(r.index_plus_one) - 1;
+  }
+  const Slot& s = slots_[Probe(number, h)];
+  if (s.index_plus_one == 0) return -1;
+  r = s;
+  return static_cast<long>(s.index_plus_one) - 1;
 }
 
 void PointTable::Insert(std::size_t index) {
@@ -89,14 +100,12 @@ void PointTable::Rehash(std::size_t slots) {
 std::size_t PointTable::Add(PunktTyp point) {
   const std::size_t i = points_.size();
   points_.push_back(std::move(point));
-  levels_.emplace_back();
   Insert(i);
   return i;
 }
 
 void PointTable::Reserve(std::size_t count) {
   points_.reserve(count);
-  levels_.reserve(count);
   if (count * 2 > slots_.size()) Rehash(count * 2);
 }
 
@@ -104,12 +113,14 @@ void PointTable::Clear() {
   points_.clear();
   levels_.clear();
   slots_.clear();
+  recent_.clear();
   indexed_ = 0;
   new_count = fixed_count = 0;
 }
 
 void PointTable::RebuildIndex() {
   slots_.clear();
+  recent_.clear();
   indexed_ = 0;
   Rehash(points_.size() * 2);
   for (std::size_t i = 0; i < points_.size(); ++i) Insert(i);
@@ -118,12 +129,13 @@ void PointTable::RebuildIndex() {
 void PointTable::Sort() {
   const std::size_t n = points_.size();
   if (n < 2) return;
+  if (!levels_.empty()) levels_.resize(n);  // the levels that were set move with their points
   std::vector<std::string> keys(n);
   for (std::size_t i = 0; i < n; ++i) keys[i] = PointSortKey(points_[i].P, points_[i].Festpunkt);
   auto swap = [&](long i, long j) {
     std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(j)]);
     std::swap(points_[static_cast<std::size_t>(i)], points_[static_cast<std::size_t>(j)]);
-    std::swap(levels_[static_cast<std::size_t>(i)], levels_[static_cast<std::size_t>(j)]);
+    if (!levels_.empty()) std::swap(levels_[static_cast<std::size_t>(i)], levels_[static_cast<std::size_t>(j)]);
   };
   // Keys compare as unsigned bytes (std::string compares char_traits<char>, which is unsigned
   // comparison of the bytes).

@@ -118,6 +118,9 @@ bool FilesNamedLike(const fs::path& dir, const TableDescriptor& t, std::vector<f
   return true;
 }
 
+// The page size of the table files, bytes.
+constexpr int kPageSize = 64 * 1024;
+
 // Builds the empty table, awaiting rows, in `building` (synced to disk only when it is installed).
 bool BuildTableFile(const fs::path& dir, const fs::path& building, const TableDescriptor& t,
                     std::string& error) {
@@ -130,9 +133,12 @@ bool BuildTableFile(const fs::path& dir, const fs::path& building, const TableDe
   const std::string what = FileWhat(t) + " in " + dir.string() + ": kann nicht angelegt werden";
   if (!OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db, what, error) ||
       // No journal and no syncs while building: the file has no name a reader knows yet,
-      // and it is synced once, whole, before it gets one (NewTableFiles::Install).
+      // and it is synced once, whole, before it gets one (NewTableFiles::Install). Pages of
+      // 64 KiB: a large network's rows are written in a sixteenth of the pages (and system
+      // calls) of the default size.
       !Execute(db.get(),
-               "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; " + CreateTableSql(t) +
+               "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = " +
+                   std::to_string(kPageSize) + "; BEGIN; " + CreateTableSql(t) +
                    "; PRAGMA user_version = " + std::to_string(kStateAwaitingRows) + "; COMMIT;",
                what, error) ||
       !CloseDatabase(db, what, error)) {
@@ -350,11 +356,6 @@ bool ReadTableState(const fs::path& dir, TableId table, TableState& state, std::
 // ---------------------------------------------------------------------------------------------
 // The writer
 
-namespace {
-// The page cache of each new table file, KiB.
-constexpr int kNewFileCacheKiB = 32 * 1024;
-}  // namespace
-
 struct ResultTablesWriter::Impl {
   struct Target {
     TableId id;
@@ -513,14 +514,12 @@ bool ResultTablesWriter::OpenFiles(const std::vector<fs::path>& paths,
     }
     // A new file has no name a reader knows until NewTableFiles::Install syncs it and renames it
     // into place: the journal on disk and the syncs of the commit protect nothing there. The
-    // journal is kept in memory (a refused row and a rollback still undo their changes), and the
-    // cache holds the rows of a large network without writing pages out in between.
-    if (new_files &&
-        !Execute(db,
-                 "PRAGMA " + QuoteIdentifier(schema) + ".journal_mode = MEMORY; PRAGMA " +
-                     QuoteIdentifier(schema) + ".synchronous = OFF; PRAGMA " + QuoteIdentifier(schema) +
-                     ".cache_size = " + std::to_string(-kNewFileCacheKiB),
-                 what, error)) {
+    // journal is kept in memory (a refused row and a rollback still undo their changes), and
+    // pages the cache gives up while the rows are written go to the file without a sync.
+    if (new_files && !Execute(db,
+                              "PRAGMA " + QuoteIdentifier(schema) + ".journal_mode = MEMORY; PRAGMA " +
+                                  QuoteIdentifier(schema) + ".synchronous = OFF",
+                              what, error)) {
       return false;
     }
     impl->targets.push_back({t.id, std::move(schema), nullptr});

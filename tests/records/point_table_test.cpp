@@ -95,6 +95,16 @@ TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
     t.Add(a);
     EXPECT_EQ(t.Find("100"), 0);
   }
+  // After a sort the first point of a number is found, not the one found before.
+  PointTable t;
+  for (const char* number : {"7", "5", "5"}) {
+    PunktTyp a;
+    a.P = number;
+    t.Add(a);
+  }
+  EXPECT_EQ(t.Find("5"), 1);
+  t.Sort();
+  EXPECT_EQ(t.Find("5"), 0);
 }
 
 TEST(PointTable, SortOfManyPointsKeepsLevelsWithTheirPoints) {
@@ -107,8 +117,10 @@ TEST(PointTable, SortOfManyPointsKeepsLevelsWithTheirPoints) {
     t.Levels(k).count = 1;
     t.Levels(k).height[0] = std::stod(p.P);
   }
+  for (std::size_t i = 0; i < t.Size(); ++i) ASSERT_EQ(t.Find(t[i].P), static_cast<long>(i));
   t.Sort();
   for (std::size_t i = 0; i < t.Size(); ++i) {
+    EXPECT_EQ(t.Find(t[i].P), static_cast<long>(i));  // nothing found before the sort is kept
     EXPECT_EQ(t.Levels(i).height[0], std::stod(t[i].P));
     if (i > 0) {
       EXPECT_LE(PointSortKey(t[i - 1].P, t[i - 1].Festpunkt), PointSortKey(t[i].P, t[i].Festpunkt));

@@ -87,8 +87,13 @@ class PointTable {
   const PunktTyp& operator[](std::size_t i) const { return points_[i]; }
   std::vector<PunktTyp>& Points() { return points_; }
   const std::vector<PunktTyp>& Points() const { return points_; }
-  HeightLevels& Levels(std::size_t i) { return levels_[i]; }
-  const HeightLevels& Levels(std::size_t i) const { return levels_[i]; }
+  // The height levels of point i (empty until set). They take room only in a table whose levels
+  // are written: the records are made for all points at the first write.
+  HeightLevels& Levels(std::size_t i) {
+    if (levels_.size() < points_.size()) levels_.resize(points_.size());
+    return levels_[i];
+  }
+  const HeightLevels& Levels(std::size_t i) const { return i < levels_.size() ? levels_[i] : kNoLevels; }
 
   // Index of the first point with this number, -1 when there is none (a hash lookup).
   long Find(std::string_view number) const;
@@ -123,10 +128,17 @@ class PointTable {
   void Rehash(std::size_t slots);
   void RebuildIndex();
 
+  static const HeightLevels kNoLevels;
   std::vector<PunktTyp> points_;
-  std::vector<HeightLevels> levels_;
+  std::vector<HeightLevels> levels_;  // shorter than points_ while the last points have none
   std::vector<Slot> slots_;
   std::size_t indexed_ = 0;  // slots in use
+  // The numbers found last, by the low bits of their hash: the observations of a network name the
+  // same neighbouring points again and again, and a look-up found here reads a small table that
+  // stays in the nearest cache instead of the large index. Emptied whenever the index is rebuilt;
+  // a look-up fills it, so a table is not for look-ups from several threads at once.
+  static constexpr std::size_t kRecentSlots = 4096;
+  mutable std::vector<Slot> recent_;
 };
 
 // The pairs (i, j), i < j, of points whose grid distance sqrt(dY² + dX²) is below `limit`, in the
