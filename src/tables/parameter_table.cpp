@@ -1,11 +1,11 @@
 #include "tables/parameter_table.h"
 
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <deque>
 
+#include "field_rules.h"
 #include "sqlite_support.h"
 #include "tables/table_descriptions.h"
 #include "text/encoding.h"
@@ -225,34 +225,33 @@ const FieldTable& Table() {
   return table;
 }
 
-std::string ShortestText(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-std::string FieldCheck(const ParameterField& field) {
-  const std::string name = QuoteIdentifier(field.column);
-  std::string rule;
+detail::FieldRule RuleOf(const ParameterField& field) {
+  detail::FieldRule rule;
+  rule.name = field.column;
+  rule.required = field.control == C::kKey;
+  rule.minimum = field.minimum;
+  rule.maximum = field.maximum;
   switch (field.type) {
-    case T::kInteger:
-      rule = "typeof(" + name + ") = 'integer' AND " + name + " BETWEEN -2147483648 AND 2147483647";
-      break;
+    case T::kInteger: rule.kind = detail::StoredKind::kInteger; break;
     case T::kShort:
-      rule = "typeof(" + name + ") = 'integer' AND " + name + " BETWEEN -32768 AND 32767";
+      rule.kind = detail::StoredKind::kInteger;
+      rule.low = -32768;
+      rule.high = 32767;
       break;
-    case T::kBoolean: rule = "typeof(" + name + ") = 'integer' AND " + name + " IN (0, 1)"; break;
-    case T::kFloat: rule = "typeof(" + name + ") IN ('real', 'integer')"; break;
+    case T::kBoolean:
+      rule.kind = detail::StoredKind::kInteger;
+      rule.low = 0;
+      rule.high = 1;
+      break;
+    case T::kFloat: rule.kind = detail::StoredKind::kFloat; break;
     case T::kText:
     case T::kPath:
-      rule = "typeof(" + name + ") = 'text' AND length(" + name + ") <= " +
-             std::to_string(field.size);
+      rule.kind = detail::StoredKind::kText;
+      rule.size = field.size;
       break;
-    case T::kMemo: rule = "typeof(" + name + ") = 'text'"; break;
+    case T::kMemo: rule.kind = detail::StoredKind::kText; break;
   }
-  if (field.minimum) rule += " AND " + name + " >= " + ShortestText(*field.minimum);
-  if (field.maximum) rule += " AND " + name + " <= " + ShortestText(*field.maximum);
-  return name + " IS NULL OR (" + rule + ")";
+  return rule;
 }
 
 std::string ColumnDefinition(const ParameterField& field) {
@@ -268,7 +267,7 @@ std::string ColumnDefinition(const ParameterField& field) {
   }
   if (field.control == C::kKey) definition += " NOT NULL PRIMARY KEY";
   definition +=
-      " CONSTRAINT " + QuoteIdentifier(field.column) + " CHECK (" + FieldCheck(field) + ")";
+      " CONSTRAINT " + QuoteIdentifier(field.column) + " CHECK (" + detail::CheckSql(RuleOf(field)) + ")";
   return definition;
 }
 
@@ -279,45 +278,6 @@ std::string ColumnList() {
     list += QuoteIdentifier(field.column);
   }
   return list;
-}
-
-ProjectValue Normalised(const ParameterField& field, ProjectValue value) {
-  if (field.type == T::kFloat) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-  } else if (field.type == T::kInteger || field.type == T::kShort || field.type == T::kBoolean) {
-    if (const auto* d = std::get_if<double>(&value)) {
-      if (std::isfinite(*d) && *d == std::trunc(*d) && std::fabs(*d) < 9.0e15) {
-        return static_cast<std::int64_t>(*d);
-      }
-    }
-  }
-  return value;
-}
-
-ProjectValue ColumnValue(sqlite3_stmt* statement, int column, const ParameterField& field) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return Normalised(field, static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT: return Normalised(field, sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      const int bytes = sqlite3_column_bytes(statement, column);
-      return std::string(text != nullptr ? text : "", static_cast<std::size_t>(bytes));
-    }
-    default: return std::monostate{};
-  }
-}
-
-int BindValue(sqlite3_stmt* statement, int index, const ProjectValue& value) {
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    return sqlite3_bind_int64(statement, index, *i);
-  }
-  if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(statement, index, *d);
-  if (const auto* s = std::get_if<std::string>(&value)) {
-    return sqlite3_bind_text(statement, index, s->data(), static_cast<int>(s->size()),
-                             SQLITE_TRANSIENT);
-  }
-  return sqlite3_bind_null(statement, index);
 }
 
 }  // namespace
@@ -342,7 +302,7 @@ const ProjectValue& ParameterRecord::Get(std::string_view column) const {
 
 void ParameterRecord::Set(std::string_view column, ProjectValue value) {
   const std::size_t index = FindParameterField(column).value();
-  values.at(index) = Normalised(ParameterFields()[index], std::move(value));
+  values.at(index) = detail::Normalised(RuleOf(ParameterFields()[index]).kind, std::move(value));
 }
 
 bool ParameterRecord::Empty(std::string_view column) const {
@@ -383,48 +343,7 @@ std::optional<std::string> CheckParameterRecord(const ParameterRecord& record) {
   const auto fields = ParameterFields();
   if (record.values.size() != fields.size()) return "Der Parametersatz ist unvollständig.";
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const ParameterField& field = fields[i];
-    const ProjectValue& value = record.values[i];
-    const std::string prefix = "Feld " + std::string(field.column) + ": ";
-    if (std::holds_alternative<std::monostate>(value)) {
-      if (field.control == C::kKey) return prefix + "ein Wert ist erforderlich.";
-      continue;
-    }
-    double number = 0.0;
-    switch (field.type) {
-      case T::kInteger:
-      case T::kShort:
-      case T::kBoolean: {
-        const auto* i64 = std::get_if<std::int64_t>(&value);
-        if (i64 == nullptr) return prefix + "eine ganze Zahl ist erforderlich.";
-        std::int64_t low = INT_MIN, high = INT_MAX;
-        if (field.type == T::kShort) low = -32768, high = 32767;
-        if (field.type == T::kBoolean) low = 0, high = 1;
-        if (*i64 < low || *i64 > high) return prefix + "der Wert liegt außerhalb des Bereichs.";
-        number = static_cast<double>(*i64);
-        break;
-      }
-      case T::kFloat: {
-        const auto* d = std::get_if<double>(&value);
-        if (d == nullptr || !std::isfinite(*d)) return prefix + "eine Zahl ist erforderlich.";
-        number = *d;
-        break;
-      }
-      case T::kText:
-      case T::kPath:
-      case T::kMemo: {
-        const auto* text = std::get_if<std::string>(&value);
-        if (text == nullptr) return prefix + "ein Text ist erforderlich.";
-        if (field.type != T::kMemo && Utf8Length(*text) > static_cast<std::size_t>(field.size)) {
-          return prefix + "höchstens " + std::to_string(field.size) + " Zeichen sind erlaubt.";
-        }
-        continue;
-      }
-    }
-    if ((field.minimum && number < *field.minimum) || (field.maximum && number > *field.maximum)) {
-      return prefix + "der Wert muss zwischen " + ShortestText(field.minimum.value_or(number)) +
-             " und " + ShortestText(field.maximum.value_or(number)) + " liegen.";
-    }
+    if (auto refusal = detail::CheckValue(RuleOf(fields[i]), record.values[i])) return refusal;
   }
   return std::nullopt;
 }
@@ -554,7 +473,8 @@ bool ParameterStore::Find(int number, std::optional<ParameterRecord>& record, st
     ParameterRecord row;
     const auto fields = ParameterFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      row.values[i] = ColumnValue(statement.get(), static_cast<int>(i), fields[i]);
+      row.values[i] =
+          detail::ColumnValue(statement.get(), static_cast<int>(i), RuleOf(fields[i]).kind);
     }
     record = std::move(row);
     return true;
@@ -587,7 +507,7 @@ bool ParameterStore::Store(const ParameterRecord& record, std::string& error) {
   Statement statement;
   if (!detail::Prepare(impl_->db.get(), sql, statement, impl_->What(), error)) return false;
   for (std::size_t i = 0; i < record.values.size(); ++i) {
-    if (BindValue(statement.get(), static_cast<int>(i + 1), record.values[i]) != SQLITE_OK) {
+    if (detail::BindValue(statement.get(), static_cast<int>(i + 1), record.values[i]) != SQLITE_OK) {
       error = detail::Failure(impl_->What(), impl_->db.get());
       return false;
     }

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
+#include "field_rules.h"
 #include "sqlite_support.h"
 #include "tables/parameter_table.h"
 #include "tables/table_descriptions.h"
@@ -59,19 +59,6 @@ constexpr std::array<std::string_view, kProjectSortCount> kSortFields = {
     "Projektnummer", "Projektbezeichnung", "Beginn",      "BearbeiterID",
     "BearbeiterAD",  "Gemarkung",          "Katasteramt", "Vermessungsstelle"};
 
-std::size_t CharacterCount(std::string_view utf8) {
-  std::size_t count = 0;
-  for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
-  return count;
-}
-
-// The shortest text that reads back as `value` ("10", "0.003").
-std::string Shortest(double value) {
-  char text[400];  // the fixed form of any double fits
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
-
 int DaysInMonth(int year, int month) {
   static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -97,30 +84,29 @@ std::string ColumnList() {
   return list;
 }
 
-std::string FieldCheck(const ProjectFieldDescriptor& field) {
-  const std::string name = QuoteIdentifier(field.name);
-  std::string rule;
+detail::FieldRule RuleOf(const ProjectFieldDescriptor& field) {
+  detail::FieldRule rule;
+  rule.name = field.name;
+  rule.required = field.required;
+  rule.maximum = field.maximum;
   switch (field.type) {
-    case ProjectFieldType::kInteger:
-      rule = "typeof(" + name + ") = 'integer' AND " + name + " BETWEEN -2147483648 AND 2147483647";
-      break;
+    case ProjectFieldType::kInteger: rule.kind = detail::StoredKind::kInteger; break;
     case ProjectFieldType::kShort:
-      rule = "typeof(" + name + ") = 'integer' AND " + name + " BETWEEN -32768 AND 32767";
+      rule.kind = detail::StoredKind::kInteger;
+      rule.low = -32768;
+      rule.high = 32767;
       break;
     case ProjectFieldType::kText:
-      rule = "typeof(" + name + ") = 'text' AND length(" + name + ") <= " +
-             std::to_string(field.size);
+      rule.kind = detail::StoredKind::kText;
+      rule.size = field.size;
       break;
-    case ProjectFieldType::kFloat:
-      rule = "typeof(" + name + ") IN ('real', 'integer')";
-      break;
+    case ProjectFieldType::kFloat: rule.kind = detail::StoredKind::kFloat; break;
     case ProjectFieldType::kDate:
-      rule = "typeof(" + name + ") = 'text' AND " + name +
-             " GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'";
+      rule.kind = detail::StoredKind::kText;
+      rule.iso_date = true;
       break;
   }
-  if (field.maximum) rule += " AND " + name + " <= " + Shortest(*field.maximum);
-  return name + " IS NULL OR (" + rule + ")";
+  return rule;
 }
 
 std::string ColumnDefinition(const ProjectFieldDescriptor& field) {
@@ -135,7 +121,7 @@ std::string ColumnDefinition(const ProjectFieldDescriptor& field) {
   if (field.required) definition += " NOT NULL";
   if (field.name == "Projektnummer") definition += " PRIMARY KEY";
   if (field.name == "LST") definition += " DEFAULT 100";
-  definition += " CONSTRAINT " + QuoteIdentifier(field.name) + " CHECK (" + FieldCheck(field) + ")";
+  definition += " CONSTRAINT " + QuoteIdentifier(field.name) + " CHECK (" + detail::CheckSql(RuleOf(field)) + ")";
   return definition;
 }
 
@@ -149,45 +135,6 @@ bool CreateTableFile(const fs::path& path, const std::string& create_sql, std::s
   }
   if (!detail::Execute(db.get(), create_sql, what, error)) return false;
   return detail::CloseDatabase(db, what, error);
-}
-
-ProjectValue Normalised(const ProjectFieldDescriptor& field, ProjectValue value) {
-  if (field.type == ProjectFieldType::kFloat) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-  } else if (field.type == ProjectFieldType::kInteger || field.type == ProjectFieldType::kShort) {
-    if (const auto* d = std::get_if<double>(&value)) {
-      if (std::isfinite(*d) && *d == std::trunc(*d) && std::fabs(*d) < 9.0e15) {
-        return static_cast<std::int64_t>(*d);
-      }
-    }
-  }
-  return value;
-}
-
-ProjectValue ColumnValue(sqlite3_stmt* statement, int column, const ProjectFieldDescriptor& field) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return Normalised(field, static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT: return Normalised(field, sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      const int bytes = sqlite3_column_bytes(statement, column);
-      return std::string(text != nullptr ? text : "", static_cast<std::size_t>(bytes));
-    }
-    default: return std::monostate{};
-  }
-}
-
-int BindValue(sqlite3_stmt* statement, int index, const ProjectValue& value) {
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    return sqlite3_bind_int64(statement, index, *i);
-  }
-  if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(statement, index, *d);
-  if (const auto* s = std::get_if<std::string>(&value)) {
-    return sqlite3_bind_text(statement, index, s->data(), static_cast<int>(s->size()),
-                             SQLITE_TRANSIENT);
-  }
-  return sqlite3_bind_null(statement, index);
 }
 
 std::string StripTrailingSlashes(std::string text) {
@@ -226,7 +173,9 @@ const ProjectValue& ProjectRecord::Get(std::string_view field) const {
 
 void ProjectRecord::Set(std::string_view field, ProjectValue value) {
   const std::size_t index = ProjectFieldIndex(field);
-  if (index < values.size()) values[index] = Normalised(AllFields()[index], std::move(value));
+  if (index < values.size()) {
+    values[index] = detail::Normalised(RuleOf(AllFields()[index]).kind, std::move(value));
+  }
 }
 
 std::string ProjectRecord::Text(std::string_view field) const {
@@ -322,48 +271,7 @@ ProjectRecord NewProjectRecord(const Date& today) {
 std::optional<std::string> CheckProjectRecord(const ProjectRecord& record) {
   const auto& fields = AllFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const ProjectFieldDescriptor& field = fields[i];
-    const ProjectValue& value = record.values[i];
-    const std::string prefix = "Feld " + std::string(field.name) + ": ";
-    if (std::holds_alternative<std::monostate>(value)) {
-      if (field.required) return prefix + "ein Wert ist erforderlich.";
-      continue;
-    }
-    double number = 0.0;
-    switch (field.type) {
-      case ProjectFieldType::kInteger:
-      case ProjectFieldType::kShort: {
-        const auto* i64 = std::get_if<std::int64_t>(&value);
-        if (i64 == nullptr) return prefix + "eine ganze Zahl ist erforderlich.";
-        const std::int64_t low = field.type == ProjectFieldType::kShort ? -32768 : INT_MIN;
-        const std::int64_t high = field.type == ProjectFieldType::kShort ? 32767 : INT_MAX;
-        if (*i64 < low || *i64 > high) return prefix + "der Wert liegt außerhalb des Bereichs.";
-        number = static_cast<double>(*i64);
-        break;
-      }
-      case ProjectFieldType::kFloat: {
-        const auto* d = std::get_if<double>(&value);
-        if (d == nullptr || !std::isfinite(*d)) return prefix + "eine Zahl ist erforderlich.";
-        number = *d;
-        break;
-      }
-      case ProjectFieldType::kText: {
-        const auto* text = std::get_if<std::string>(&value);
-        if (text == nullptr) return prefix + "ein Text ist erforderlich.";
-        if (CharacterCount(*text) > static_cast<std::size_t>(field.size)) {
-          return prefix + "höchstens " + std::to_string(field.size) + " Zeichen sind erlaubt.";
-        }
-        continue;
-      }
-      case ProjectFieldType::kDate: {
-        const auto* text = std::get_if<std::string>(&value);
-        if (text == nullptr || !DateFromIso(*text)) return prefix + "kein gültiges Datum.";
-        continue;
-      }
-    }
-    if (field.maximum && number > *field.maximum) {
-      return prefix + "der Wert darf höchstens " + Shortest(*field.maximum) + " sein.";
-    }
+    if (auto refusal = detail::CheckValue(RuleOf(fields[i]), record.values[i])) return refusal;
   }
   return std::nullopt;
 }
@@ -448,7 +356,7 @@ struct ProjectStore::Impl {
       Statement statement;
       bool ok = detail::Prepare(db.get(), sql, statement, What(), error);
       for (std::size_t i = 0; ok && i < values.size(); ++i) {
-        ok = BindValue(statement.get(), static_cast<int>(i + 1), values[i]) == SQLITE_OK;
+        ok = detail::BindValue(statement.get(), static_cast<int>(i + 1), values[i]) == SQLITE_OK;
         if (!ok) error = detail::Failure(What(), db.get());
       }
       if (ok && sqlite3_step(statement.get()) != SQLITE_DONE) {
@@ -481,7 +389,7 @@ struct ProjectStore::Impl {
     Statement statement;
     if (!detail::Prepare(db.get(), sql, statement, What(), error)) return false;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (BindValue(statement.get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK) {
+      if (detail::BindValue(statement.get(), static_cast<int>(i + 1), values[i]) != SQLITE_OK) {
         error = detail::Failure(What(), db.get());
         return false;
       }
@@ -491,7 +399,8 @@ struct ProjectStore::Impl {
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
       ProjectRecord record;
       for (std::size_t i = 0; i < fields.size(); ++i) {
-        record.values[i] = ColumnValue(statement.get(), static_cast<int>(i), fields[i]);
+        record.values[i] =
+            detail::ColumnValue(statement.get(), static_cast<int>(i), RuleOf(fields[i]).kind);
       }
       rows.push_back(std::move(record));
     }

@@ -239,6 +239,23 @@ std::string Pad(std::string s, int width, bool left) {
               : PadLeft(s, static_cast<std::size_t>(width));
 }
 
+// Appends the digits [p, end), written backwards into `buf`, right-aligned in `width` characters:
+// the blanks go into the buffer in front of the digits when there is room, so that the whole field
+// is appended at once.
+void AppendRightAligned(std::string& out, char* buf, char* p, char* end, int width) {
+  const std::size_t len = static_cast<std::size_t>(end - p);
+  if (width > 0 && len < static_cast<std::size_t>(width)) {
+    const std::size_t pad = static_cast<std::size_t>(width) - len;
+    if (pad <= static_cast<std::size_t>(p - buf)) {
+      p -= pad;
+      std::memset(p, ' ', pad);
+    } else {
+      out.append(pad, ' ');
+    }
+  }
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
 }  // namespace
 
 void AppendPasStr(std::string& out, double x, int width, int decimals) {
@@ -249,17 +266,7 @@ void AppendPasStr(std::string& out, double x, int width, int decimals) {
   char* const end = buf + sizeof buf;
   char* p = FastFixedBackwards(end, x, decimals);
   if (p != nullptr) {
-    const std::size_t len = static_cast<std::size_t>(end - p);
-    if (width > 0 && len < static_cast<std::size_t>(width)) {
-      const std::size_t pad = static_cast<std::size_t>(width) - len;
-      if (pad <= static_cast<std::size_t>(p - buf)) {
-        p -= pad;
-        std::memset(p, ' ', pad);
-      } else {
-        out.append(pad, ' ');
-      }
-    }
-    out.append(p, static_cast<std::size_t>(end - p));
+    AppendRightAligned(out, buf, p, end, width);
     return;
   }
   std::string text;
@@ -278,17 +285,7 @@ void AppendPasStr(std::string& out, long long n, int width) {
       n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   char* p = PutNumberBackwards(end, magnitude);
   if (n < 0) *--p = '-';
-  const std::size_t len = static_cast<std::size_t>(end - p);
-  if (width > 0 && len < static_cast<std::size_t>(width)) {
-    const std::size_t pad = static_cast<std::size_t>(width) - len;
-    if (pad <= static_cast<std::size_t>(p - buf)) {
-      p -= pad;
-      std::memset(p, ' ', pad);
-    } else {
-      out.append(pad, ' ');
-    }
-  }
-  out.append(p, static_cast<std::size_t>(end - p));
+  AppendRightAligned(out, buf, p, end, width);
 }
 
 std::string PasStr(double x, int width, int decimals) {

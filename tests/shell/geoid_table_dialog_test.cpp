@@ -20,18 +20,13 @@
 #include "desktop/prompter.h"
 #include "desktop/screenshot.h"
 #include "geoid_table_dialog.h"
+#include "shell_test_support.h"
 
 namespace lota::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::Bytes;
 
 // A program directory and a data directory (not yet there) with the prompter the dialog asks.
 class Installation {

@@ -27,22 +27,14 @@
 #include "parameter_dialog.h"
 #include "records/control_record.h"
 #include "text/encoding.h"
+#include "shell_test_support.h"
 
 namespace lota::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void Write(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::Bytes;
+using testing::Write;
 
 QString QP(const fs::path& path) { return QString::fromStdString(path.string()); }
 

@@ -18,41 +18,15 @@
 #include "shell/parameters.h"
 #include "shell/weight_factors.h"
 #include "text/encoding.h"
+#include "shell_test_support.h"
 
 namespace lota::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    for (;;) {
-      path_ = fs::temp_directory_path() / ("lota-param-" + std::to_string(rd()) + std::to_string(rd()));
-      if (fs::create_directory(path_)) break;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void Write(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::TempDir;
+using testing::Bytes;
+using testing::Write;
 
 // What the preprocessor's reader takes from a control file.
 struct ReadBack {

@@ -30,22 +30,14 @@
 #include "project_list.h"
 #include "settings_dialog.h"
 #include "text_window.h"
+#include "shell_test_support.h"
 
 namespace lota::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void Write(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::Bytes;
+using testing::Write;
 
 // Records what would have been started.
 class RecordingLauncher : public desktop::Launcher {
