@@ -408,8 +408,13 @@ struct ResultTablesWriter::Impl {
   void StartBackground() {
     if (background || !db || broken) return;
     background = std::make_unique<Background>();
+    try {
+      background->thread = std::thread([this] { StoreQueued(); });
+    } catch (const std::system_error&) {
+      background.reset();  // no second thread to be had: the caller's thread stores the rows
+      return;
+    }
     batch.reserve(kBatchRows);
-    background->thread = std::thread([this] { StoreQueued(); });
   }
 
   // The thread: stores the queued batches until the end.
