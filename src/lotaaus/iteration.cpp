@@ -285,6 +285,8 @@ void StartAdjustmentResults(Context& ctx) {
         ctx.Fatal("FEHLER: " + error);
         return;
       }
+      // The engine stores the rows on the second core while the listing is written.
+      ctx.tables.StoreInBackground();
       ctx.write_rows = true;
     }
   }

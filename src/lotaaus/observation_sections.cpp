@@ -197,15 +197,19 @@ void Account(KindStatistics& s, const RowResult& row, double v, double ep, doubl
   }
 }
 
-// The judged columns of a distance or height difference (lengths in m), appended to `line`, with
-// the last column (`last` in `last_width`:`last_decimals`) before the marks; the observation is
-// judged and counted in its kind's sums and maxima.
-void AppendLengthFigureColumns(std::string& line, Context& ctx, KindStatistics& s, RowResult& row, double vmf,
-                               double last, int last_width, int last_decimals, double max_v) {
+// A distance or height difference (lengths in m) judged and counted in its kind's sums and maxima.
+void JudgeLength(Context& ctx, KindStatistics& s, RowResult& row) {
   Evaluate(ctx, row);
   const auto& x = row.x;
-  const auto& params = ctx.params;
   Account(s, row, row.v, x.ep, x.grzw, x.egp, x.gf);
+}
+
+// The judged columns of a distance or height difference, appended to `line`, with the last
+// column (`last` in `last_width`:`last_decimals`) before the marks.
+void AppendLengthFigureColumns(std::string& line, const Context& ctx, const RowResult& row, double vmf, double last,
+                               int last_width, int last_decimals, double max_v) {
+  const auto& x = row.x;
+  const auto& params = ctx.params;
   AppendPasStr(line, x.tg, 7, 1);
   if (x.controlled) AppendPasStr(line, x.ep, 7, 3);
   else line.append(7, ' ');
@@ -324,9 +328,14 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
   const PlanePosition& at = adjusted[static_cast<std::size_t>(target)];
   const double bearing = GridAzimuth(at.y - as.y, at.x - as.x) * kGonPerRadian;
   BeforeLine(ctx, s, Kind::kDistance, false);
-  std::string line = ObservationLineStart(s.running, r.station, 15, r.target, 15);
-  AppendPasStr(line, observed, 11, 3);
-  AppendPasStr(line, row.v, 7, 3);
+  // Without a listing to write (the passes of an iteration before the last) the line stays empty.
+  const bool listed = ctx.listing.Writes();
+  std::string line;
+  if (listed) {
+    line = ObservationLineStart(s.running, r.station, 15, r.target, 15);
+    AppendPasStr(line, observed, 11, 3);
+    AppendPasStr(line, row.v, 7, 3);
+  }
   tables::DistanceRow t;
   t.ID = s.running;
   t.P1 = r.station;
@@ -336,11 +345,12 @@ void DistanceResult(Context& ctx, const DistanceRecord& r, long station, long ta
   t.VMF = vmf * 1000.0;
   t.RI = bearing;
   if (row.down_weighted) {
-    line += " <-- grober Fehler!";
+    if (listed) line += " <-- grober Fehler!";
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    AppendLengthFigureColumns(line, ctx, s, row, vmf, bearing, 7, 2, params.max_v_distance);
+    JudgeLength(ctx, s, row);
+    if (listed) AppendLengthFigureColumns(line, ctx, row, vmf, bearing, 7, 2, params.max_v_distance);
     const auto& x = row.x;
     FillFigures(t, t.EP, row, x.ep * 1000.0, x.egp * 1000.0);
   }
@@ -373,10 +383,14 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
   const double rho = kRhoGon;
   const double qa = row.v / rho * dist;  // transverse deviation, m
   BeforeLine(ctx, s, Kind::kDirection, first_of_set);
-  std::string line = ObservationLineStart(s.running, first_of_set ? std::string_view(station_name) : std::string_view(),
-                                          15, r.target, 16);
-  AppendPasStr(line, observed, 11, 5);
-  AppendPasStr(line, row.v * 1000.0, 8, 2);
+  const bool listed = ctx.listing.Writes();  // see DistanceResult
+  std::string line;
+  if (listed) {
+    line = ObservationLineStart(s.running, first_of_set ? std::string_view(station_name) : std::string_view(), 15,
+                                r.target, 16);
+    AppendPasStr(line, observed, 11, 5);
+    AppendPasStr(line, row.v * 1000.0, 8, 2);
+  }
   tables::DirectionRow t;
   t.ID = s.running;
   t.PS = station_name;
@@ -388,7 +402,7 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
   t.QA = qa * 1000.0;  // mm, like every length figure of the tables
   t.ST = dist;
   if (row.down_weighted) {
-    line += " <-- grober Fehler! -->" + PasStr(qa, 50, 3) + PasStr(dist, 10, 2);
+    if (listed) line += " <-- grober Fehler! -->" + PasStr(qa, 50, 3) + PasStr(dist, 10, 2);
     AccountDownWeighted(s, row, row.v * 1000.0);
     t.FF = true;
   } else {
@@ -397,25 +411,27 @@ void DirectionResult(Context& ctx, const DirectionRecord& r, const std::string& 
     // EP and EGP as lateral effects in metres; the angles in mgon.
     const double ep_m = x.ep / rho * dist;
     const double egp_m = x.egp / rho * dist;
-    AppendPasStr(line, x.tg, 7, 1);
-    if (x.controlled) AppendPasStr(line, ep_m, 7, 3);
-    else line.append(7, ' ');
-    AppendPasStr(line, vmf * 1000.0, 8, 2);
-    AppendPasStr(line, x.r * 100.0, 6, 1);
-    if (x.controlled) {
-      AppendPasStr(line, x.grzw * 1000.0, 8, 2);
-      AppendPasStr(line, egp_m, 7, 3);
-      AppendPasStr(line, x.ef, 5, 1);
-    } else {
-      line.append(20, ' ');
+    if (listed) {
+      AppendPasStr(line, x.tg, 7, 1);
+      if (x.controlled) AppendPasStr(line, ep_m, 7, 3);
+      else line.append(7, ' ');
+      AppendPasStr(line, vmf * 1000.0, 8, 2);
+      AppendPasStr(line, x.r * 100.0, 6, 1);
+      if (x.controlled) {
+        AppendPasStr(line, x.grzw * 1000.0, 8, 2);
+        AppendPasStr(line, egp_m, 7, 3);
+        AppendPasStr(line, x.ef, 5, 1);
+      } else {
+        line.append(20, ' ');
+      }
+      if (row.gross) AppendPasStr(line, x.gf * 1000.0, 8, 2);
+      else line.append(8, ' ');
+      AppendPasStr(line, x.nmf * 1000.0, 8, 2);
+      AppendPasStr(line, qa, 9, 3);
+      AppendPasStr(line, dist, 10, 2);
+      line += Marks(row.v, ep_m, egp_m, x, row.sigma_v2, ctx.tg_critical,
+                    {params.max_v_direction, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     }
-    if (row.gross) AppendPasStr(line, x.gf * 1000.0, 8, 2);
-    else line.append(8, ' ');
-    AppendPasStr(line, x.nmf * 1000.0, 8, 2);
-    AppendPasStr(line, qa, 9, 3);
-    AppendPasStr(line, dist, 10, 2);
-    line += Marks(row.v, ep_m, egp_m, x, row.sigma_v2, ctx.tg_critical,
-                  {params.max_v_direction, params.max_ep, params.max_egp, params.max_grzw, params.min_ev});
     Account(s, row, row.v * 1000.0, ep_m, x.grzw * 1000.0, egp_m, x.gf * 1000.0);
     s.qa.Update(std::fabs(qa), s.running);
     FillFigures(t, t.EP, row, ep_m * 1000.0, egp_m * 1000.0);
@@ -444,13 +460,17 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
   vmf = ScaleSigma(vmf, EffectiveWeightFactor(r.weight), params.hm0);
   RobustCheck(ctx, row, " DH", s.running, r.point1, r.point2, row.v);
   BeforeLine(ctx, s, Kind::kHeight, false);
-  std::string line = ObservationLineStart(s.running, r.point1, 14, {}, 0);
-  AppendPasStr(line, static_cast<long long>(r.level1), 6);
-  line += ' ';
-  AppendPadRight(line, r.point2, 14);
-  AppendPasStr(line, static_cast<long long>(r.level2), 6);
-  AppendPasStr(line, observed, 11, 3);
-  AppendPasStr(line, row.v, 7, 3);
+  const bool listed = ctx.listing.Writes();  // see DistanceResult
+  std::string line;
+  if (listed) {
+    line = ObservationLineStart(s.running, r.point1, 14, {}, 0);
+    AppendPasStr(line, static_cast<long long>(r.level1), 6);
+    line += ' ';
+    AppendPadRight(line, r.point2, 14);
+    AppendPasStr(line, static_cast<long long>(r.level2), 6);
+    AppendPasStr(line, observed, 11, 3);
+    AppendPasStr(line, row.v, 7, 3);
+  }
   tables::HeightDifferenceRow t;
   t.ID = s.running;
   t.P1 = r.point1;
@@ -462,15 +482,16 @@ void HeightResult(Context& ctx, const HeightRecord& r, long point1, long point2,
   t.VMF = vmf * 1000.0;
   t.ST = dist;
   if (row.down_weighted) {
-    line += " <- grober Fehler!";
+    if (listed) line += " <- grober Fehler!";
     AccountDownWeighted(s, row, row.v);
     t.FF = true;
   } else {
-    AppendLengthFigureColumns(line, ctx, s, row, vmf, dist, 7, 0, params.max_v_height);
+    JudgeLength(ctx, s, row);
+    if (listed) AppendLengthFigureColumns(line, ctx, row, vmf, dist, 7, 0, params.max_v_height);
     const auto& x = row.x;
     FillFigures(t, t.EH, row, x.ep * 1000.0, x.egp * 1000.0);
   }
-  if (fictitious) line += " fingiert";
+  if (listed && fictitious) line += " fingiert";
   ctx.listing.Line(line);
   ctx.StoreRow(t);
   Summary(ctx, s, Kind::kHeight);

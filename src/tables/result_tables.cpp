@@ -2,10 +2,10 @@
 //
 // One run, one transaction: the writer opens the first table file as its main database and
 // attaches the others, so a single COMMIT covers every file (SQLite commits attached rollback-
-// journal databases atomically through a super-journal). The commit also sets each file's state
-// to complete. Until then the rows exist only inside the transaction: a writer destroyed without a
-// commit rolls back, and after a crash the next connection to open a file rolls it back from its
-// journal.
+// journal databases atomically through a super-journal; new files beside the current ones need
+// no journal on disk, see OpenFiles). The commit also sets each file's state to complete. Until
+// then the rows exist only inside the transaction: a writer destroyed without a commit rolls back,
+// and after a crash the next connection to open a file rolls it back from its journal.
 #include "tables/result_tables.h"
 
 #include <fcntl.h>
@@ -13,10 +13,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <variant>
 
 #include "text/file_commit.h"
 #include "text/file_names.h"
@@ -367,10 +376,142 @@ struct ResultTablesWriter::Impl {
   std::array<int, kTableCount> slot{};  // index into targets, or -1
   bool broken = false;                  // the engine ended the transaction
 
-  Impl() { slot.fill(-1); }
+  // Storing in the background (StoreInBackground): the caller fills a batch of rows and hands it
+  // to the thread, which stores the rows in the order they came; the connection is used by one
+  // thread at a time (the caller only once the thread has ended).
+  using AnyRow = std::variant<GpsVectorRow, DistanceRow, HeightDifferenceRow, DirectionRow, PointRow, WgsPointRow,
+                              StartSystemPointRow, MeasuringLineRow, DistanceCheckRow, PostPointRow>;
+  static constexpr std::size_t kBatchRows = 512;
+  static constexpr std::size_t kQueuedBatches = 16;  // the caller waits while this many are queued
+  struct Background {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable work;  // a batch queued, or the end
+    std::condition_variable done;  // a batch taken or stored
+    std::deque<std::vector<AnyRow>> queue;
+    bool busy = false;             // the thread is storing a batch
+    bool end = false;
+    std::optional<std::string> failure;  // the first row the engine did not store, with the reason
+    std::atomic<bool> failed{false};
+  };
+  std::unique_ptr<Background> background;
+  std::vector<AnyRow> batch;               // rows not handed to the thread yet
+  std::optional<std::string> unreported;   // a failure of the thread no call has reported yet
+  std::array<std::int64_t, kTableCount> highest_id;  // of the rows appended so far, per table
+
+  Impl() {
+    slot.fill(-1);
+    highest_id.fill(std::numeric_limits<std::int64_t>::min());
+  }
+  ~Impl() { EndBackground(false); }
+
+  void StartBackground() {
+    if (background || !db || broken) return;
+    background = std::make_unique<Background>();
+    try {
+      background->thread = std::thread([this] { StoreQueued(); });
+    } catch (const std::system_error&) {
+      background.reset();  // no second thread to be had: the caller's thread stores the rows
+      return;
+    }
+    batch.reserve(kBatchRows);
+  }
+
+  // The thread: stores the queued batches until the end.
+  void StoreQueued() {
+    Background& b = *background;
+    std::unique_lock lock(b.mutex);
+    for (;;) {
+      b.work.wait(lock, [&] { return b.end || !b.queue.empty(); });
+      if (b.queue.empty()) return;
+      std::vector<AnyRow> rows = std::move(b.queue.front());
+      b.queue.pop_front();
+      b.busy = true;
+      lock.unlock();
+      b.done.notify_all();
+      std::optional<std::string> failure;
+      try {
+        std::string error;
+        for (const AnyRow& row : rows) {
+          const bool stored = std::visit([&](const auto& r) { return Append(r, error); }, row);
+          if (!stored && !failure) failure = error;
+        }
+      } catch (...) {
+        broken = true;  // nothing more is stored
+        if (!failure) failure = "Ergebnistabellen: zu wenig Speicher";
+      }
+      lock.lock();
+      if (failure && !b.failure) {
+        b.failure = std::move(failure);
+        b.failed = true;
+      }
+      b.busy = false;
+      b.done.notify_all();
+    }
+  }
+
+  // Hands the batch to the thread, waiting while its queue is full.
+  void Hand() {
+    Background& b = *background;
+    {
+      std::unique_lock lock(b.mutex);
+      b.done.wait(lock, [&] { return b.queue.size() < kQueuedBatches; });
+      b.queue.push_back(std::move(batch));
+    }
+    b.work.notify_one();
+    batch = {};
+    batch.reserve(kBatchRows);
+  }
+
+  // Ends the thread, after it has stored every row handed to it (or, when `store` is false, only
+  // the batch it is storing). From then on the caller's thread stores the rows.
+  void EndBackground(bool store) {
+    if (!background) return;
+    Background& b = *background;
+    if (store && !batch.empty()) Hand();
+    {
+      std::lock_guard lock(b.mutex);
+      if (!store) b.queue.clear();
+      b.end = true;
+    }
+    b.work.notify_one();
+    b.thread.join();
+    if (b.failure) unreported = std::move(b.failure);
+    background.reset();
+    batch = {};
+  }
+
+  // Appends a row: in the background when the engine is sure to store it (every value passes
+  // the checks, its ID is above those of the table so far, nothing has failed), otherwise here,
+  // after the thread has stored the rows before it and ended. So a refused row gets the same
+  // answer as without the thread; only a failure of the engine as a whole (disk full, I/O) is
+  // reported by a later call than the row's own, or by the commit.
+  template <class Row>
+  bool AppendRow(const Row& row, std::string& error) {
+    std::int64_t& highest = highest_id[static_cast<std::size_t>(RowTable<Row>::kId)];
+    const bool new_id = row.ID > highest;
+    if (new_id) highest = row.ID;
+    if (background && new_id && slot[static_cast<std::size_t>(RowTable<Row>::kId)] >= 0 &&
+        !background->failed.load(std::memory_order_relaxed) && PassesEveryCheck(row)) {
+      batch.emplace_back(std::in_place_type<Row>, row);
+      if (batch.size() >= kBatchRows) Hand();
+      return true;
+    }
+    EndBackground(true);
+    if (unreported) {
+      // The failure comes first; the row is still stored if the engine takes it.
+      std::string own;
+      (void)Append(row, own);
+      error = std::move(*unreported);
+      unreported.reset();
+      return false;
+    }
+    return Append(row, error);
+  }
 
   // Ends the transaction (when one is open) and closes everything.
   void Discard() {
+    EndBackground(false);
     // Nobody is left to hear of a failed ROLLBACK here; closing the connection rolls back all
     // the same, and a crash is rolled back from the journals by the next opening.
     if (db && !sqlite3_get_autocommit(db.get())) {
@@ -427,6 +568,10 @@ ResultTablesWriter& ResultTablesWriter::operator=(ResultTablesWriter&& other) no
 }
 
 bool ResultTablesWriter::IsOpen() const { return impl_ && impl_->db; }
+
+void ResultTablesWriter::StoreInBackground() {
+  if (impl_) impl_->StartBackground();
+}
 
 void ResultTablesWriter::Rollback() {
   if (impl_) impl_->Discard();
@@ -545,8 +690,10 @@ bool ResultTablesWriter::Commit(std::string& error) {
     return false;
   }
   Impl& impl = *impl_;
-  bool ok = !impl.broken;
-  if (!ok) error = "Ergebnistabellen: das Schreiben ist gescheitert, nichts wurde gespeichert";
+  impl.EndBackground(true);
+  bool ok = !impl.broken && !impl.unreported;
+  if (impl.unreported) error = *impl.unreported;
+  else if (!ok) error = "Ergebnistabellen: das Schreiben ist gescheitert, nichts wurde gespeichert";
   for (auto& target : impl.targets) {
     target.insert.reset();
     if (ok) {
@@ -565,34 +712,34 @@ bool ResultTablesWriter::Commit(std::string& error) {
 }
 
 bool ResultTablesWriter::Append(const GpsVectorRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const DistanceRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const HeightDifferenceRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const DirectionRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const PointRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const WgsPointRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const StartSystemPointRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const MeasuringLineRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const DistanceCheckRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 bool ResultTablesWriter::Append(const PostPointRow& row, std::string& error) {
-  return impl_ ? impl_->Append(row, error) : Impl().Append(row, error);
+  return impl_ ? impl_->AppendRow(row, error) : Impl().Append(row, error);
 }
 
 }  // namespace lota::tables

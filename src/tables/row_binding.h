@@ -73,6 +73,30 @@ inline bool BindValue(const BindContext& c, int index, const FieldDescriptor& fi
                                           SQLITE_STATIC));
 }
 
+// Whether a value passes the checks of the binding and of the table's schema as they are: then
+// the engine stores its row unless the row's ID is taken or the engine fails as a whole. A text
+// that is not valid UTF-8 or holds a NUL byte does not count: the engine's length() counts such
+// text its own way.
+inline bool PassesEveryCheck(const FieldDescriptor& field, const std::string& value) {
+  if (value.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  if (field.type == FieldType::kDateTime) return value.empty() || IsIsoDateTime(value);
+  if (std::char_traits<char>::length(value.c_str()) != value.size()) return false;
+  if (!IsAscii(value) && !IsValidUtf8(value)) return false;
+  return Utf8Length(value) <= static_cast<std::size_t>(field.size);
+}
+template <class Value>
+bool PassesEveryCheck(const FieldDescriptor&, const Value&) {
+  return true;  // numbers and flags: every value of the member's type fits its field
+}
+template <class Row>
+bool PassesEveryCheck(const Row& row) {
+  const TableDescriptor& table = Describe(RowTable<Row>::kId);
+  const auto members = FieldsOf(row);
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (PassesEveryCheck(table.fields[I], std::get<I>(members)) && ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(members)>>{});
+}
+
 // Binds every member of `row` to the parameters 1 … n of `statement`, in field order.
 template <class Row>
 bool BindRow(sqlite3_stmt* statement, const Row& row, std::string& error) {

@@ -131,7 +131,13 @@ bool TextReader::ReadRawLine(std::string& bytes) {
 
 bool TextReader::ReadLine(std::string& line) {
   if (!ReadRawLine(raw_)) return false;
-  line = too_long_ ? std::string() : DecodeTextLine(raw_);
+  if (too_long_) {
+    line.clear();
+  } else if (IsAscii(raw_) || IsValidUtf8(raw_)) {
+    line.swap(raw_);  // DecodeTextLine would copy it as it is; the old line's room is reused
+  } else {
+    line = Cp1252ToUtf8(raw_);
+  }
   return true;
 }
 

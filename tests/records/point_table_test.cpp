@@ -70,7 +70,7 @@ TEST(PointTable, FindKeepsTheFirstOfEqualNumbers) {
   const std::string long_b = "ÄÖÜäöüßÄÖÜäöüA";   // differs only in its last character
   std::vector<std::string> numbers = {"100", "10", "1", "", long_a, long_b, "ABCDEFGHIJKLMNOPQRSTUVW",
                                       "ABCDEFGHIJKLMNOPQRSTUVWX"};
-  for (int i = 0; i < 3000; ++i) numbers.push_back("P" + std::to_string(i));
+  for (int i = 0; i < 3000; ++i) numbers.push_back(std::string("P").append(std::to_string(i)));
   for (bool reserved : {false, true}) {
     PointTable t;
     if (reserved) t.Reserve(2 * numbers.size());

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -446,6 +447,61 @@ TEST(ResultTables, NewFilesTakeTheRowsAndReplaceTheTablesWhenInstalled) {
   EXPECT_TRUE(Read<PointRow>(project.dir()).empty());
   ASSERT_TRUE(ReadTableState(project.dir(), TableId::kPoints, state, error)) << error;
   EXPECT_EQ(state, TableState::kAwaitingRows);
+}
+
+// Rows stored by the second thread: every answer of Append, the rows stored and the commit are the
+// same as when the caller's thread stores them, whether a row in the middle of many is refused
+// (a text too long, a taken ID, an ID below the last) or none is; and a writer ended without its
+// commit stores nothing.
+TEST(ResultTables, BackgroundStoringAnswersAsTheCallersThread) {
+  enum class Refused { kNone, kLongText, kTakenId, kLowerId };
+  struct Outcome {
+    std::vector<std::string> answers;  // "" for a stored row, else the message
+    std::vector<PointRow> points;
+    std::size_t directions = 0;
+  };
+  const auto run = [](bool background, Refused refused, bool commit) {
+    ProjectDir project;
+    std::string error;
+    EXPECT_TRUE(RecreateAllTables(project.dir(), error)) << error;
+    Outcome out;
+    {
+      NewTableFiles files;
+      EXPECT_TRUE(files.Build(project.dir(), kAllTables, error)) << error;
+      ResultTablesWriter writer;
+      EXPECT_TRUE(writer.Open(files, kAdjustmentTables, error)) << error;
+      if (background) writer.StoreInBackground();
+      const auto answer = [&](bool stored) { out.answers.push_back(stored ? "" : error); };
+      for (std::int32_t id = 1; id <= 6000; ++id) {
+        PointRow point = SampleRow<PointRow>(id);
+        if (id == 2500 && refused == Refused::kLongText) point.PKT = "ABCDEFGHIJ12345";
+        if (id == 2500 && refused == Refused::kTakenId) point.ID = 17;
+        if (id == 2500 && refused == Refused::kLowerId) point.ID = -5;  // free, but below the last
+        answer(writer.Append(point, error));
+        answer(writer.Append(SampleRow<DirectionRow>(id), error));
+      }
+      if (commit) {
+        EXPECT_TRUE(writer.Commit(error)) << error;
+        EXPECT_TRUE(files.Install(error)) << error;
+      }
+    }
+    out.points = Read<PointRow>(project.dir());
+    out.directions = Read<DirectionRow>(project.dir()).size();
+    return out;
+  };
+  for (Refused refused : {Refused::kNone, Refused::kLongText, Refused::kTakenId, Refused::kLowerId}) {
+    for (bool commit : {true, false}) {
+      const Outcome caller = run(false, refused, commit);
+      const Outcome thread = run(true, refused, commit);
+      EXPECT_EQ(thread.answers, caller.answers);
+      ASSERT_EQ(thread.points.size(), caller.points.size());
+      for (std::size_t i = 0; i < caller.points.size(); ++i) EXPECT_TRUE(SameRow(thread.points[i], caller.points[i]));
+      EXPECT_EQ(thread.directions, caller.directions);
+      const bool one_refused = refused == Refused::kLongText || refused == Refused::kTakenId;
+      EXPECT_EQ(std::count(caller.answers.begin(), caller.answers.end(), ""), one_refused ? 11999 : 12000);
+      EXPECT_EQ(caller.points.size(), commit ? (one_refused ? 5999u : 6000u) : 0u);
+    }
+  }
 }
 
 // A process that dies in the middle of writing, after the engine has already written pages to

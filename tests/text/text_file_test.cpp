@@ -56,6 +56,14 @@ TEST_F(TextReaderTest, FilesWithoutLineEndsTakeNoMoreThanTheBound) {
   EXPECT_EQ(Lines(r), std::vector<std::string>{"1:<too long>"});
 }
 
+TEST_F(TextReaderTest, EachLineDecodedOnItsOwn) {
+  // Windows-1252 and UTF-8 lines between plain ones, a long line before a short one.
+  TextReader r;
+  ASSERT_TRUE(r.Open(Write("d.txt", "plain\r\nH\xF6he\r\nH\xC3\xB6he\n" + std::string(300, 'y') + "\nab\r\n\r\nx")));
+  EXPECT_EQ(Lines(r), (std::vector<std::string>{"1:plain", "2:H\xC3\xB6he", "3:H\xC3\xB6he", "4:" + std::string(300, 'y'),
+                                                "5:ab", "6:", "7:x"}));
+}
+
 using TextWriterTest = TextReaderTest;  // the same scratch directory
 
 TEST_F(TextWriterTest, KeepsEveryByteAcrossItsBlocks) {

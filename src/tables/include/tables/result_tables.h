@@ -112,6 +112,13 @@ class ResultTablesWriter {
   bool Open(const NewTableFiles& files, std::span<const TableId> tables, std::string& error);
   bool IsOpen() const;
 
+  // From now on the rows are stored by a second thread while the caller goes on, in the order
+  // they were appended. Append still answers every row the engine would refuse (a text too long,
+  // a taken ID) as without the thread: such a row, and every row after it, is stored by the
+  // caller's thread once the rows before it are stored. Only a failure of the engine as a whole
+  // (a full disk, an I/O error) is answered by a later Append than the row's own, or by Commit.
+  void StoreInBackground();
+
   // Appends one row to its table, which must be among those opened. A row whose ID is already in
   // the table, or whose text is longer than its field allows, or whose Zeit is not ISO text, is
   // refused with a message and nothing of it is stored; the transaction goes on. After an error

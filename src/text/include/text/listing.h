@@ -45,6 +45,9 @@ class Listing {
   // From now on nothing more is written (later passes of the chain write no listing).
   void Discard();
   bool IsOpen() const { return writer_.IsOpen(); }
+  // Whether a line given now reaches the file (the lines are counted either way): a writer that
+  // makes a line from many numbers can leave it empty when it would not.
+  bool Writes() const { return !discard_ && writer_.IsOpen(); }
 
   void SetMargin(int margin) { margin_ = margin < 0 ? 0 : margin; }
   int Margin() const { return margin_; }
