@@ -368,10 +368,14 @@ struct ParameterStore::Impl {
   // The columns the table has (names as stored).
   bool Columns(std::vector<std::string>& names, std::string& error) {
     Statement statement;
-    if (!detail::Prepare(db.get(),
-                         "SELECT name FROM pragma_table_info(" +
-                             QuoteIdentifier(kParameterTableName) + ")",
-                         statement, What(), error)) {
+    if (!detail::Prepare(db.get(), "SELECT name FROM pragma_table_info(?1)", statement, What(),
+                         error)) {
+      return false;
+    }
+    const std::string table(kParameterTableName);
+    if (sqlite3_bind_text(statement.get(), 1, table.c_str(), static_cast<int>(table.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
+      error = detail::Failure(What(), db.get());
       return false;
     }
     int rc = SQLITE_ROW;

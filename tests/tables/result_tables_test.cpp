@@ -595,6 +595,21 @@ TEST(ResultTables, TableFilesAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(Read<PointRow>(project.dir()).empty());
 }
 
+// A table file that lacks a field (written by another program, or an older layout) is refused:
+// the quoted field name must not read back as a text constant holding that name.
+TEST(ResultTables, AMissingFieldIsAnErrorNotItsName) {
+  ProjectDir project;
+  std::string error;
+  ASSERT_TRUE(RecreateAllTables(project.dir(), error)) << error;
+  const auto file = project.dir() / "KooTABLE.DB";
+  ASSERT_EQ(RawExecute(file, "DROP TABLE KooTABLE; CREATE TABLE KooTABLE (ID INTEGER PRIMARY KEY);"
+                             "INSERT INTO KooTABLE (ID) VALUES (1)"),
+            "");
+  std::vector<PointRow> rows;
+  EXPECT_FALSE(ReadRows(project.dir(), rows, error));
+  EXPECT_NE(error.find("no such column"), std::string::npos) << error;
+}
+
 // Places where nothing can be created or read give a message, never a crash.
 TEST(ResultTables, UnusableProjectDirectoriesGiveMessages) {
   ProjectDir project;
