@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -524,6 +526,7 @@ TEST_F(ParameterDialogTest, ATextbookNetworkRunFromAFreshProject) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   EXPECT_TRUE(fs::exists(project_ / "KooTABLE.DB"));
   EXPECT_TRUE(dialog->isEnabled());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the busy cursor is gone again
   const std::string control = Bytes(project_ / "LOTA.EIN");
   EXPECT_NE(control.find("$KF " + (project_ / "PUNKTE.PKT").string() + "\r\n"), std::string::npos) << control;
   EXPECT_EQ(control.find("$HF"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -703,7 +704,9 @@ void ParameterDialog::Compute() {
   // The dialog is a child of the main window, which the run disables; disabling it here as well
   // keeps a second click from starting a second chain whatever the parent does.
   setEnabled(false);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   host_.RunChain();
+  QGuiApplication::restoreOverrideCursor();
   setEnabled(true);
 }
 
