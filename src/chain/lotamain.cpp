@@ -633,6 +633,7 @@ void Adjust(const fs::path& dir, const SolverOptions& options, std::chrono::stea
             Listing& lst, std::vector<fs::path>& written) {
   RemoveEarlierResults(dir);
   const int threads = SetComputeThreads();
+  ReserveBlasWorkspace();
   RunTimes times;
   Problem pb = ReadProblem(dir, times.read);
   const Kenndat& k = pb.in.kenndat;

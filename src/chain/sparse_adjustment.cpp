@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits>
+#include <new>
 #include <omp.h>
 #include <sched.h>
 #include <thread>
@@ -357,6 +359,61 @@ int SetComputeThreads() {
     f(blas);
   }
   return std::max(omp, blas);
+}
+
+// The threads of this process now: the caller and the BLAS library's workers, which it starts when
+// it is loaded.
+int ProcessThreads() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 1;
+  char line[256];
+  int threads = 1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "Threads: %d", &threads) == 1) break;
+  }
+  std::fclose(status);
+  return std::max(threads, 1);
+}
+
+void ReserveBlasWorkspace() {
+  using Potrf = void (*)(const char*, const int*, double*, const int*, int*);
+  // Looked up like the thread setter, so that another LAPACK works as well.
+  const auto potrf = reinterpret_cast<Potrf>(dlsym(RTLD_DEFAULT, "dpotrf_"));
+  if (potrf == nullptr) return;
+  cpu_set_t allowed;
+  const bool pinnable = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+  const int cpus = pinnable ? std::max(CPU_COUNT(&allowed), 1) : 1;
+  // The library keeps a workspace (128 MiB and a little) per processor that a thread ran on and
+  // one per worker; the workers take theirs when they first run, which may be after this point.
+  // Room for all of them and a margin is asked for first.
+  const int workers = ProcessThreads() - 1;
+  const std::size_t probe_size = static_cast<std::size_t>(cpus + workers) * (std::size_t{136} << 20) +
+                                 (std::size_t{64} << 20);
+  void* probe = std::malloc(probe_size);
+  if (probe == nullptr) throw std::bad_alloc();
+  std::free(probe);
+  // A Cholesky factorisation of order 1 takes the workspace of the processor it runs on and gives
+  // it back to the library's pool, where the later calls on that processor find it: so it runs
+  // once on each processor this process may use.
+  const auto take = [potrf] {
+    const char lower = 'L';
+    const int order = 1;
+    double a = 1.0;
+    int info = 0;
+    potrf(&lower, &order, &a, &order, &info);
+  };
+  if (!pinnable) {
+    take();
+    return;
+  }
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) take();
+  }
+  sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 void UseHugePagesInCholmod() noexcept {

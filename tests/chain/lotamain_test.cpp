@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,6 +312,59 @@ TEST(Lotamain, ProgramRunsInTheProjectDirectory) {
     EXPECT_NE(lst.find(item), std::string::npos) << item;
   }
   EXPECT_NE(t.Read("LOTAMAIN.LST").find("\r\n"), std::string::npos);
+}
+
+// Under a limit on its address space the program ends with a message at every point where memory
+// may run out, never hangs: the BLAS library retries a failed allocation of its workspace for ever,
+// so that workspace must be taken while the memory is still there.
+TEST(Lotamain, RunningOutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
+#endif
+  const TestSystem s = chain_testing::PositionNetwork(0, true);
+  bool some_failed = false;
+  bool some_ran = false;
+  for (long mib = 48; mib <= 1040; mib += 32) {
+    TempDir t;
+    chain_testing::WriteSystem(t, s);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit limit{static_cast<rlim_t>(mib) << 20, static_cast<rlim_t>(mib) << 20};
+      if (setrlimit(RLIMIT_AS, &limit) != 0 || chdir(t.dir().c_str()) != 0) _exit(100);
+      const int quiet = open("/dev/null", O_WRONLY);  // the messages are in the listing
+      if (quiet >= 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+      }
+      execl(LOTAMAIN_EXE, "lotamain", static_cast<char*>(nullptr));
+      _exit(101);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tick = 0; tick < 600 && done == 0; ++tick) {  // up to a minute
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) usleep(100000);
+    }
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "no end within a minute under a limit of " << mib << " MiB";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << mib << " MiB: signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) >= 100) continue;  // could not start (or load its libraries)
+    ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << mib << " MiB";
+    if (WEXITSTATUS(status) == 1) {
+      some_failed = true;
+      const std::string lst = Listing(t);
+      EXPECT_NE(lst.find("zu wenig Speicher"), std::string::npos) << mib << " MiB:\n" << lst;
+      ExpectNoResults(t);
+    } else {
+      some_ran = true;
+    }
+  }
+  EXPECT_TRUE(some_failed);
+  EXPECT_TRUE(some_ran);
 }
 
 // The user's thread settings are followed, but never beyond the cores; without a setting, or

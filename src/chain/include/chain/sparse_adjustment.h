@@ -30,6 +30,14 @@ namespace lota::chain {
 // calling thread.
 int SetComputeThreads();
 
+// Makes the BLAS library take its workspaces now, while the memory is there, and keep them for the
+// run. OpenBLAS keeps one workspace (128 MiB) per processor a thread ran on and per worker thread,
+// and retries a failed allocation of one for ever, so that a run short of memory would hang in the
+// factorisation instead of ending with a message. Here room for all of them is tried first (when
+// there is none, std::bad_alloc), then the calling thread takes the workspace of each processor it
+// may run on.
+void ReserveBlasWorkspace();
+
 // The thread count an environment value asks for: a whole number from 1 on (the first entry of
 // an OpenMP list), at most `cores`; 1 when the value is missing or not such a number.
 int ThreadCount(const char* value, int cores);
