@@ -439,13 +439,13 @@ TEST_F(GpsPoints, PointGroupParametersAreRecoveredAndTestedAgainstEachOther) {
       EXPECT_LT(std::fabs(p.value - expected), 3.5 * p.mean_error + 1e-4) << p.value << " against " << expected;
       // The own group's mark: a parameter of many mean errors is significant, RY of 0 is not.
       const char own = p.marks[static_cast<std::size_t>(2 * g + 1)];
-      if (std::fabs(expected) > 6.0 * p.mean_error) EXPECT_EQ(own, '+');
-      if (j == 4) EXPECT_EQ(own, '-');
+      if (std::fabs(expected) > 6.0 * p.mean_error) { EXPECT_EQ(own, '+'); }
+      if (j == 4) { EXPECT_EQ(own, '-'); }
       // Against the other group: RX differs by 8″ (about six mean errors of the difference), the
       // scale not at all.
       const char against = p.marks[static_cast<std::size_t>(2 * other + 1)];
-      if (j == 3) EXPECT_EQ(against, '+');
-      if (j == 6) EXPECT_EQ(against, '-');
+      if (j == 3) { EXPECT_EQ(against, '+'); }
+      if (j == 6) { EXPECT_EQ(against, '-'); }
     }
   }
   // Whatever the spread of the single parameters, the points they transform lie on their grid
@@ -602,7 +602,7 @@ TEST_F(GpsPoints, StartSystemParametersAreRecovered) {
     EXPECT_GT(lines[j].mean_error, 0.0);
     EXPECT_LT(std::fabs(lines[j].value - expected[j]), 3.5 * lines[j].mean_error + 1e-4)
         << lines[j].value << " +- " << lines[j].mean_error << " against " << expected[j];
-    if (std::fabs(expected[j]) > 6.0 * lines[j].mean_error) EXPECT_EQ(lines[j].marks, " +");
+    if (std::fabs(expected[j]) > 6.0 * lines[j].mean_error) { EXPECT_EQ(lines[j].marks, " +"); }
   }
   ExpectOnTheirGridPositions<tables::StartSystemPointRow>(project, gps, 0.03);
 }

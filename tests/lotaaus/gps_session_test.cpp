@@ -386,7 +386,9 @@ TEST(GpsSessionChain, SessionsOfThreeVectorsInTheListingAndTheTable) {
       const auto it = std::find_if(listing.begin(), listing.end(),
                                    [&](const std::string& line) { return line.rfind(lead, 0) == 0; });
       ASSERT_TRUE(it != listing.end() && it != listing.begin() && listing.end() - it > 3) << lead;
-      if (k == 0) EXPECT_EQ(*(it - 1), "     Session" + PasStr(static_cast<long long>(sn + 1), 4) + "-1 Block");
+      if (k == 0) {
+        EXPECT_EQ(*(it - 1), "     Session" + PasStr(static_cast<long long>(sn + 1), 4) + "-1 Block");
+      }
       EXPECT_TRUE((it + 3)->empty());
       // The test value: on the Y line only, the same for the three vectors.
       const std::string tg = (it + 1)->substr(62, 7);
@@ -394,7 +396,7 @@ TEST(GpsSessionChain, SessionsOfThreeVectorsInTheListingAndTheTable) {
       EXPECT_EQ((it + 2)->substr(62, 7), std::string(7, ' '));
       if (k == 0) first_tg = tg;
       EXPECT_EQ(tg, first_tg);
-      if (sn == bad) EXPECT_EQ(tg, " >=1E05");
+      if (sn == bad) { EXPECT_EQ(tg, " >=1E05"); }
       // The table in mm; VX as listed in m.
       const auto& row = rows[vector];
       EXPECT_EQ(row.P1, Name(a));

@@ -210,7 +210,7 @@ TEST_F(Iterations, RobustRunRefusesADamagedFactorFile) {
               1)
         << c.what;
     // The run wrote no factors of its own.
-    if (c.pfakt != "-") EXPECT_EQ(copy.ReadBytes("PFAKT"), c.pfakt) << c.what;
+    if (c.pfakt != "-") { EXPECT_EQ(copy.ReadBytes("PFAKT"), c.pfakt) << c.what; }
   }
 }
 

@@ -321,7 +321,7 @@ TEST(Lotaein, AFileThatCannotBeCreatedIsReportedAndFailsTheRun) {
 // lotaein run in `dir` in a child whose address space is limited to `bytes` (set between fork and
 // exec, so the limit holds from the program's first instruction); standard streams on /dev/null.
 // The exit code; -1 when a signal ended the program, 127 when it could not be executed.
-int RunLotaeinWithAddressSpace(const std::filesystem::path& dir, rlim_t bytes) {
+[[maybe_unused]] int RunLotaeinWithAddressSpace(const std::filesystem::path& dir, rlim_t bytes) {
   const pid_t pid = ::fork();
   if (pid < 0) return -2;
   if (pid == 0) {
@@ -341,7 +341,7 @@ int RunLotaeinWithAddressSpace(const std::filesystem::path& dir, rlim_t bytes) {
 
 // The smallest limit (to 64 KiB) between `low` and `high` at which `holds` is true, assuming it
 // holds from some limit on.
-rlim_t SmallestLimit(rlim_t low, rlim_t high, const std::function<bool(rlim_t)>& holds) {
+[[maybe_unused]] rlim_t SmallestLimit(rlim_t low, rlim_t high, const std::function<bool(rlim_t)>& holds) {
   constexpr rlim_t kStep = 64 * 1024;
   while (high - low > kStep) {
     const rlim_t mid = (low + (high - low) / 2) / kStep * kStep;
