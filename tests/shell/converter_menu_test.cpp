@@ -12,7 +12,10 @@
 #include "desktop/editor.h"
 #include "desktop/prompter.h"
 #include "main_window.h"
+#include "conversions/set_means.h"
+#include "shell/projects.h"
 #include "shell_test_support.h"
+#include "tables/project_tables.h"
 #include "trimble_dialog.h"
 
 namespace lota::shell {
@@ -83,14 +86,45 @@ class ConverterMenu : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
 };
 
+// The limits a new project writes are the ones the set means take when a project has none.
+TEST(SetMeanLimitsOfANewProject, AreTheDefaults) {
+  TempDir dir;
+  Write(dir.path() / "VIRURUV.PAR", ViruruvText(tables::NewProjectRecord({2026, 2, 1})));
+  conv::SetMeanLimits read;
+  read.lines_per_sheet = 0;
+  read.direction[3] = read.distance[2] = read.transverse = 0;
+  std::string error;
+  ASSERT_EQ(conv::ReadSetMeanLimits(dir.path() / "VIRURUV.PAR", read, error), conv::LimitsFile::kRead)
+      << error;
+  const conv::SetMeanLimits defaults;
+  EXPECT_EQ(read.lines_per_sheet, defaults.lines_per_sheet);
+  EXPECT_EQ(read.margin, defaults.margin);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(read.direction[i], defaults.direction[i]) << i;
+    EXPECT_DOUBLE_EQ(read.distance[i], defaults.distance[i]) << i;
+  }
+  EXPECT_DOUBLE_EQ(read.transverse, defaults.transverse);
+}
+
 TEST_F(ConverterMenu, SetMeansWriteIntoTheProject) {
+  // Without the project's limits nothing runs.
+  const fs::path raw0 = dir.path() / "ZERO.RLF";
+  fs::copy_file(fs::path(LOTA_SETMEANS_DATA) / "dialect_c.RLF", raw0);
+  Answer({raw0});
+  window->Trigger("messdaten.satzmittel.mittelbildung");
+  EXPECT_FALSE(fs::exists(project / "MESS.DAT"));
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral("VIRURUV.PAR nicht gefunden.")));
+  prompter.messages.clear();
+  Write(project / "VIRURUV.PAR", ViruruvText(tables::NewProjectRecord({2026, 2, 1})));
+
   fs::create_directories(dir.path() / "field");
   const fs::path raw = dir.path() / "field" / "DAY.RLF";
   fs::copy_file(fs::path(LOTA_SETMEANS_DATA) / "dialect_c.RLF", raw);
   Answer({raw});
   window->Trigger("messdaten.satzmittel.mittelbildung");
-  ASSERT_EQ(prompter.file_requests.size(), 1u);
-  EXPECT_EQ(prompter.file_requests[0].title, QStringLiteral("Öffnen"));
+  ASSERT_EQ(prompter.file_requests.size(), 2u);
+  EXPECT_EQ(prompter.file_requests[1].title, QStringLiteral("Öffnen"));
   EXPECT_NE(Bytes(project / "MESS.DAT").find("KM 501    0.0000     100.000      10.300\r\n"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(project / "Viruruv.LST"));
@@ -118,6 +152,17 @@ TEST_F(ConverterMenu, TapeMeasuresConvertedOnce) {
   EXPECT_EQ(Texts(), std::vector<QString>{QString::fromStdString(spa.string()) +
                                           QStringLiteral("\n\rDatei wurde bereits umgesetzt!")});
   EXPECT_EQ(Bytes(spa), "SK       1001      1002    12.345\r\n");
+}
+
+TEST_F(ConverterMenu, InsertedTapeMeasuresKeepTheirNamesOnOneLine) {
+  Write(project / "MESS.DAT", "SP 1\r\n");
+  const fs::path odd = dir.path() / "A.SPA\nSP 99.SPA";
+  Write(odd, "SK       1001      1002    12.345\r\n");
+  Answer({odd});
+  window->Trigger("naeherung.spannmasse");
+  EXPECT_EQ(Bytes(project / "MESS.DAT"), "SP 1\r\n");
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("Der Dateiname enthält einen Zeilenumbruch")));
 }
 
 TEST_F(ConverterMenu, BebFileAndItsReferences) {

@@ -368,8 +368,12 @@ void MainWindow::RunSetMeans(const MenuEntry& entry) {
   conv::SetMeanLimits limits;
   std::string error;
   conv::SetMeansOutcome outcome;
-  bool done = conv::ReadSetMeanLimits(ResolveName(project_dir_, "VIRURUV.PAR"), limits, error) !=
-              conv::LimitsFile::kBad;
+  // The project dialog writes the limits whenever a project is chosen; without them the run ends
+  // before any output.
+  const fs::path limits_file = ResolveName(project_dir_, "VIRURUV.PAR");
+  const conv::LimitsFile read = conv::ReadSetMeanLimits(limits_file, limits, error);
+  if (read == conv::LimitsFile::kMissing) error = "Datei " + limits_file.string() + " nicht gefunden.";
+  bool done = read == conv::LimitsFile::kRead;
   if (done) {
     outcome = conv::ComputeSetMeans(Paths(files), limits, RunClock::Now());
     done = conv::WriteSetMeans(project_dir_, outcome, error);
