@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -69,7 +70,10 @@ std::optional<std::string> RecordName(const fs::path& file, std::string& error) 
 bool ReplaceFileLines(const fs::path& file, const std::vector<std::string>& lines,
                       std::string& error) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += file.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (dir / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     error = SystemError(file, errno);

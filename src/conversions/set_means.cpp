@@ -2,6 +2,7 @@
 // listing and MESS.DAT.
 #include "conversions/set_means.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>

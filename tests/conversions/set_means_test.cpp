@@ -262,6 +262,13 @@ TEST(SetMeansRules, SmallRecordings) {
       {"a face II distance is positive",
        {kFirstA, A(10, 40, "1"), A(12, 41, "2", "100.000", "200.0000", "300.0000")},
        "RS 2    0.0000     100.000", true},
+      {"the collimation error corrects both faces onto one direction",
+       {kFirstA, A(2, 11, "", "", "100.0000", "60.0000"), A(3, 11, "", "", "300.0200", "340.0000"),
+        A(10, 40, "1"), A(11, 41, "2", "100.000", "100.0000", "60.0000"),
+        A(12, 41, "3", "50.000", "150.0000", "100.0000"), A(20, 40, "1"),
+        A(21, 41, "2", "100.000", "300.0200", "340.0000"),
+        A(22, 41, "3", "50.000", "350.0000", "300.0000")},
+       "RS 3   49.9900      50.000", true},
       {"a target repeated past the room of a half-set is refused", [] {
          std::vector<std::string> l{kFirstA, A(10, 40, "1")};
          for (int i = 0; i < kMaxEntries + 1; ++i) l.push_back(A(11, 49, "2", "", "0.0000"));
