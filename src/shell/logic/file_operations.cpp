@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "conversions/measurement_files.h"
 #include "text/file_commit.h"
 #include "text/text_file.h"
 
@@ -54,6 +55,14 @@ CopyResult CopyIntoProject(const std::vector<fs::path>& sources, const fs::path&
 
 bool AppendTapeFiles(const fs::path& mess_dat, const std::vector<fs::path>& files,
                      std::string& error) {
+  // Each name goes into a comment record of its own line: a line break in it would start a
+  // record of the name's choosing.
+  for (const fs::path& file : files) {
+    if (!conv::NameFitsInRecord(file.string())) {
+      error = "Der Dateiname enthält einen Zeilenumbruch: " + file.string();
+      return false;
+    }
+  }
   FileCommitSet commit;
   const fs::path staged = commit.StageCopy(mess_dat);
   TextWriter writer;

@@ -1,6 +1,7 @@
 #include "shell/menu.h"
 
 #include <array>
+#include <tuple>
 
 #include "text/file_names.h"
 
@@ -113,18 +114,19 @@ std::vector<MenuEntry> BuildEntries() {
   e.push_back(Pick("messdaten.bearbeiten", MD, "", "&Bearbeiten", K::kPickAndEdit,
                    {kF1, "", "Öffnen", M::kOpen}));
   e.push_back(Edit("messdaten.schluesselverzeichnis", MD, "", "Schlüssel&verzeichnis", "SCHLVERZ.DAT"));
-  e.push_back(Entry("messdaten.spannmasse", MD, "", "&Spannmaße umsetzen", K::kNotYet));
+  e.push_back(Pick("messdaten.spannmasse", MD, "", "&Spannmaße umsetzen", K::kTapeMeasures,
+                   {kF2, "", "Umsetzen", M::kOpenMulti}));
   e.push_back(Pick("messdaten.gps.punktnummern", MD, GPS, "&GPS-Punktnummern", K::kPickAndEdit,
                    {kF3, "", "Öffnen", M::kCreate}));
-  e.push_back(Entry("messdaten.gps.trimble", MD, GPS, "&Trimble SSF umsetzen", K::kNotYet));
+  e.push_back(Entry("messdaten.gps.trimble", MD, GPS, "&Trimble SSF umsetzen", K::kTrimble));
   e.push_back(Start("messdaten.gps.geogenius", MD, GPS, "&GeoGenius umsetzen", K::kWait,
                     "VEKLES.EXE", {"<proj>/BASELINE.SUM"}, W::kProject));
   e.push_back(Start("messdaten.gps.ski", MD, GPS, "Leica SKI umsetzen", K::kWait, "LCALES.EXE",
                     {}, W::kProject));
   e.push_back(Start("messdaten.gps.xraps", MD, GPS, "XrapS 5.0 umsetzen", K::kWait, "XRLES.EXE",
                     {"<proj>/Xraps.ALL"}, W::kProject));
-  e.push_back(Entry("messdaten.satzmittel.mittelbildung", MD, "&Satzmittel", "&Mittelbildung",
-                    K::kNotYet));
+  e.push_back(Pick("messdaten.satzmittel.mittelbildung", MD, "&Satzmittel", "&Mittelbildung",
+                   K::kSetMeans, {kF1, "", "Öffnen", M::kOpenMulti}));
   e.push_back(Edit("messdaten.satzmittel.protokoll", MD, "&Satzmittel", "Proto&koll", "VIRURUV.LST"));
 
   e.push_back(Edit("naeherung.anschluss", NW, "", "&Anschlußpunkte", "ANSCHL.PKT"));
@@ -147,21 +149,29 @@ std::vector<MenuEntry> BuildEntries() {
                     {}, W::kProject));
   e.push_back(Pick("tivex.anschluss", TV, "", "&Anschlußpunkte", K::kPickAndEdit,
                    {kF6, "", "Anschlußpunktdatei auswählen", M::kCreate}));
-  e.push_back(Entry("tivex.beb.neu", TV, "&BEB-Datei", "&Neu anlegen", K::kNotYet));
-  e.push_back(Entry("tivex.beb.bearbeiten", TV, "&BEB-Datei", "&Bearbeiten", K::kNotYet));
+  e.push_back(Pick("tivex.beb.neu", TV, "&BEB-Datei", "&Neu anlegen", K::kNewBeb,
+                   {kF7, "", "BEB-Datei auswählen", M::kCreate}));
+  e.push_back(Pick("tivex.beb.bearbeiten", TV, "&BEB-Datei", "&Bearbeiten", K::kPickAndEdit,
+                   {kF7, "", "BEB-Datei auswählen", M::kCreate}));
   e.push_back(Pick("tivex.rechenplan", TV, "", "Rechen&plan", K::kPickAndEdit,
                    {kF8, "", "RPL-Datei auswählen", M::kCreate}));
   e.push_back(Pick("tivex.gps.punktnummern", TV, GPS, "&GPS-Punktnummern", K::kPickAndEdit,
                    {kF3, "", "Öffnen", M::kCreate}));
-  e.push_back(Entry("tivex.gps.trimble", TV, GPS, "&Trimble SSF umsetzen", K::kNotYet));
+  e.push_back(Entry("tivex.gps.trimble", TV, GPS, "&Trimble SSF umsetzen", K::kTrimble));
   e.push_back(Start("tivex.gps.geogenius", TV, GPS, "&GeoGenius umsetzen", K::kWait, "VEKLES.EXE",
                     {"<proj>/BASELINE.SUM"}, W::kProject));
   e.push_back(Start("tivex.gps.ski", TV, GPS, "Leica SKI umsetzen", K::kWait, "LCALES.EXE",
                     {"<proj>/SKI.ALL"}, W::kProject));
   e.push_back(Start("tivex.gps.xraps", TV, GPS, "Xraps 5.0 umsetzen", K::kWait, "XRLES.EXE",
                     {"<proj>/Xraps.ALL"}, W::kProject));
-  e.push_back(Entry("tivex.gps.vektordateien", TV, GPS, "GPS Vektordateien auswählen", K::kNotYet));
-  e.push_back(Entry("tivex.gps.punktdateien", TV, GPS, "GPS Punktdateien auswählen", K::kNotYet));
+  for (const auto& [id, caption, record] :
+       {std::tuple{"tivex.gps.vektordateien", "GPS Vektordateien auswählen", "RF"},
+        std::tuple{"tivex.gps.punktdateien", "GPS Punktdateien auswählen", "WF"}}) {
+    MenuEntry refs = Pick(id, TV, GPS, caption, K::kBebReferences,
+                          {kF9, "", "BEB-Datei auswählen", M::kMustExist});
+    refs.document = record;
+    e.push_back(refs);
+  }
   {
     MenuEntry run = Pick("tivex.rechnen", TV, "", "&Rechnen", K::kTivexRun,
                          {kF9, "", "Öffnen", M::kMustExist});

@@ -15,6 +15,8 @@
 #include <cerrno>
 
 #include "chainrun/start_and_wait.h"
+#include "conversions/measurement_files.h"
+#include "conversions/set_means.h"
 #include "parameter_dialog.h"
 #include "project_dialog.h"
 #include "project_list.h"
@@ -22,8 +24,10 @@
 #include "shell/file_operations.h"
 #include "tables/project_tables.h"
 #include "text/file_names.h"
+#include "text/run_clock.h"
 #include "text/version.h"
 #include "text_window.h"
+#include "trimble_dialog.h"
 
 namespace lota::shell {
 namespace {
@@ -241,6 +245,15 @@ void MainWindow::Run(const MenuEntry& entry) {
     case ActionKind::kWait: RunWait(entry); break;
     case ActionKind::kDetached: RunDetached(entry); break;
     case ActionKind::kTivexRun: RunTivex(entry); break;
+    case ActionKind::kSetMeans: RunSetMeans(entry); break;
+    case ActionKind::kTapeMeasures: RunTapeMeasures(entry); break;
+    case ActionKind::kNewBeb: RunNewBeb(entry); break;
+    case ActionKind::kBebReferences: RunBebReferences(entry); break;
+    case ActionKind::kTrimble: {
+      TrimbleDialog dialog(env_, project_dir_, this);
+      dialog.exec();
+      break;
+    }
     case ActionKind::kNewDocument: {
       const int code = desktop::OpenInEditor(*env_.launcher, settings_.editor, QP(env_.program_dir),
                                              QString(), QP(project_dir_));
@@ -346,6 +359,80 @@ void MainWindow::RunDetached(const MenuEntry& entry) {
   if (!env_.launcher->StartDetached(QP(start.program), args, QP(start.working_dir))) {
     Information(QStringLiteral("Funktion nicht vorhanden!"));
   }
+}
+
+void MainWindow::RunSetMeans(const MenuEntry& entry) {
+  const QStringList files = Pick(entry);
+  if (files.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  conv::SetMeanLimits limits;
+  std::string error;
+  conv::SetMeansOutcome outcome;
+  // The project dialog writes the limits whenever a project is chosen; without them the run ends
+  // before any output.
+  const fs::path limits_file = ResolveName(project_dir_, "VIRURUV.PAR");
+  const conv::LimitsFile read = conv::ReadSetMeanLimits(limits_file, limits, error);
+  if (read == conv::LimitsFile::kMissing) error = "Datei " + limits_file.string() + " nicht gefunden.";
+  bool done = read == conv::LimitsFile::kRead;
+  if (done) {
+    outcome = conv::ComputeSetMeans(Paths(files), limits, RunClock::Now());
+    done = conv::WriteSetMeans(project_dir_, outcome, error);
+  }
+  QApplication::restoreOverrideCursor();
+  if (!done) {
+    Error(Q(error));
+    return;
+  }
+  QStringList messages;
+  for (const std::string& message : outcome.messages) messages << Q(message);
+  if (!messages.isEmpty()) Error(messages.join(QLatin1Char('\n')));
+}
+
+void MainWindow::RunTapeMeasures(const MenuEntry& entry) {
+  for (const fs::path& file : Paths(Pick(entry))) {
+    const conv::TapeMeasureOutcome outcome = conv::ConvertTapeMeasureFile(file);
+    switch (outcome.result) {
+      case conv::TapeMeasureResult::kConverted:
+      case conv::TapeMeasureResult::kUnreadable: break;  // passed over without a message
+      case conv::TapeMeasureResult::kAlreadyConverted: Information(Q(outcome.message)); break;
+      case conv::TapeMeasureResult::kBadLine:
+      case conv::TapeMeasureResult::kWriteFailed: Error(Q(outcome.message)); break;
+    }
+  }
+}
+
+void MainWindow::RunNewBeb(const MenuEntry& entry) {
+  const QStringList files = Pick(entry);
+  if (files.isEmpty()) return;
+  const fs::path beb = conv::WithBebSuffix(files.front().toStdString());
+  std::string error;
+  if (!conv::CreateBebFile(beb, error)) {
+    Error(Q(error));
+    return;
+  }
+  Edit(beb);
+}
+
+void MainWindow::RunBebReferences(const MenuEntry& entry) {
+  const QStringList beb = Pick(entry);
+  if (beb.isEmpty()) return;
+  const bool points = entry.document == conv::kGpsPointRecord;
+  desktop::FileRequest request;
+  request.title = points ? QStringLiteral("GPS-Punkte importieren") : QStringLiteral("GPS-Dateien wählen");
+  request.start_dir = QP(project_dir_);
+  request.filter = Q(QtFilter(points ? "GPS-Punktdatei(*.KAR)|*.KAR|*.DAT|*.DAT|*.PKT|*.PKT|"
+                                       "Alle Dateien(*.*)|*.*"
+                                     : "GPS-Dateien(*.GPS)|*.GPS|GPS.DAT|GPS.*|Alle Dateien(*.*)|*.*"));
+  request.mode = desktop::FileMode::kOpenMulti;
+  const QStringList files = env_.prompter->ChooseFiles(request);
+  if (files.isEmpty()) return;  // the BEB file stays as it is
+  const fs::path file = beb.front().toStdString();
+  std::string error;
+  if (!conv::ReplaceFileReferences(file, entry.document, Paths(files), error)) {
+    Error(Q(error));
+    return;
+  }
+  Information(Q(conv::ReferencesWrittenText(entry.document, file)));
 }
 
 void MainWindow::RunTivex(const MenuEntry& entry) {

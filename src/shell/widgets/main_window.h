@@ -88,6 +88,10 @@ class MainWindow : public QMainWindow {
   void RunWait(const MenuEntry& entry);
   void RunDetached(const MenuEntry& entry);
   void RunTivex(const MenuEntry& entry);
+  void RunSetMeans(const MenuEntry& entry);
+  void RunTapeMeasures(const MenuEntry& entry);
+  void RunNewBeb(const MenuEntry& entry);
+  void RunBebReferences(const MenuEntry& entry);
   QStringList Pick(const MenuEntry& entry);
   void Edit(const fs::path& document);
   void EditFixed(const MenuEntry& entry);

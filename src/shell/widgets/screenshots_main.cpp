@@ -24,6 +24,7 @@
 #include "settings_dialog.h"
 #include "text/file_names.h"
 #include "text_window.h"
+#include "trimble_dialog.h"
 
 namespace {
 
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
   {
     lota::shell::ProjectListDialog list(env);
     save(&list, "lotawin-project-list.png");
+  }
+  {
+    lota::shell::TrimbleDialog dialog(env, scratch.filePath(QStringLiteral("p12")).toStdString());
+    save(&dialog, "lotawin-trimble.png");
   }
   {
     // The parameter dialog of project 12 on a mixed GPS network with a geoid model, so that the

@@ -37,6 +37,11 @@ enum class ActionKind {
   kWait,               // start-and-wait `program` with `arguments`
   kDetached,           // start `program` with `arguments` without waiting
   kTivexRun,           // picker, wait TIVEX [file] in the program dir, then editor on file.LST
+  kSetMeans,           // picker (multi), set means into Viruruv.LST and MESS.DAT of the project
+  kTapeMeasures,       // picker (multi), each tape-measure file converted in place
+  kNewBeb,             // create picker, a missing BEB file written with its header, editor
+  kTrimble,            // the Trimble converter's dialog
+  kBebReferences,      // BEB picker, then GPS files (multi) whose record (`document`) replaces its kind
   kNewDocument,        // the editor without a document
   kDeleteFiles,        // picker (multi), question, deletion
   kSettings,           // settings dialog
