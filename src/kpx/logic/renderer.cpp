@@ -1,0 +1,86 @@
+// The QPainter consumer of the primitives.
+#include "kpx/renderer.h"
+
+#include <QFontMetrics>
+#include <QPen>
+#include <QPolygon>
+
+namespace lota::kpx {
+
+QFont PictureFont() {
+  QFont f("Arial", 8);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+QColor ToQColor(Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+TextMetrics MetricsFor(const QFont& font, QPaintDevice* device) {
+  const QFontMetrics fm(font, device);
+  TextMetrics m;
+  m.width = [fm](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); };
+  m.height = fm.height();
+  m.point_size = font.pointSize() > 0 ? font.pointSize() : 8;
+  return m;
+}
+
+void DrawPrimitives(QPainter& painter, const std::vector<Primitive>& primitives) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  const int ascent = painter.fontMetrics().ascent();
+  for (const Primitive& p : primitives) {
+    QPen pen(ToQColor(p.pen));
+    pen.setCosmetic(true);
+    pen.setWidth(p.width);
+    pen.setStyle(p.dashed ? Qt::DashLine : Qt::SolidLine);
+    painter.setPen(pen);
+    painter.setBrush(p.fill ? QBrush(ToQColor(*p.fill)) : QBrush(Qt::NoBrush));
+    switch (p.shape) {
+      case Shape::kPolyline:
+        if (p.picture.size() >= 2) painter.drawPolyline(p.picture.data(), static_cast<int>(p.picture.size()));
+        break;
+      case Shape::kPolygon:
+        painter.drawPolygon(p.picture.data(), static_cast<int>(p.picture.size()));
+        break;
+      case Shape::kEllipse: {
+        // The box excludes its right and bottom edge.
+        const QPoint& a = p.picture[0];
+        const QPoint& b = p.picture[1];
+        painter.drawEllipse(QRect(a.x(), a.y(), b.x() - a.x() - 1, b.y() - a.y() - 1));
+        break;
+      }
+      case Shape::kText:
+        painter.drawText(QPoint(p.picture[0].x(), p.picture[0].y() + ascent), QString::fromStdString(p.text));
+        break;
+    }
+  }
+}
+
+std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, const QRect& area, const Liste& list,
+                                     const KpxSettings& settings, const RenderOptions& options) {
+  painter.fillRect(area, Qt::white);
+  QFont font = PictureFont();
+  painter.setFont(QFont(font, device));
+  PictureInput in;
+  in.settings = &settings;
+  in.style = MakeStyle(settings, options.Druckfaktor, options.printer);
+  in.style.KurzeNummern = options.KurzeNummern;
+  in.metrics = MetricsFor(painter.font(), device);
+  in.clip = area;
+  in.results = options.results;
+  in.now = options.clock ? options.clock() : QDateTime();
+  std::vector<Primitive> prims = BuildPicture(list, in);
+  DrawPrimitives(painter, prims);
+  return prims;
+}
+
+QImage RenderImage(const Liste& list, const KpxSettings& settings, const RenderOptions& options) {
+  QImage image(std::max(list.Weite, 1), std::max(list.Hoehe, 1), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  RenderPicture(painter, &image, image.rect(), list, settings, options);
+  painter.end();
+  return image;
+}
+
+}  // namespace lota::kpx
