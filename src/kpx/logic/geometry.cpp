@@ -2,6 +2,7 @@
 #include "kpx/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -33,6 +34,8 @@ bool Add(const Liste& list, std::vector<Primitive>& out, Shape shape, Layer laye
   p.fill = fill;
   p.width = width;
   p.text = std::move(text);
+  p.picture.reserve(pts.size());
+  p.world.reserve(pts.size());
   for (const Pt& v : pts) {
     const auto x = CheckedRound32(v.x);
     const auto y = CheckedRound32(v.y);
@@ -221,8 +224,14 @@ void EllipsePrimitives(const Liste& list, double x0, double y0, double a, double
   const auto step = EllipseStep(a, b);
   if (!step) return;
   const double cp = std::cos(phi_gon * kGon), sp = std::sin(phi_gon * kGon);
+  // Cosine and sine of every whole gon the steps can reach (0 … 424).
+  static const auto table = [] {
+    std::array<std::pair<double, double>, 425> t{};
+    for (int g = 0; g < 425; ++g) t[static_cast<std::size_t>(g)] = {std::cos(g * kGon), std::sin(g * kGon)};
+    return t;
+  }();
   auto e = [&](int t) {
-    const double ct = std::cos(t * kGon), st = std::sin(t * kGon);
+    const auto [ct, st] = table[static_cast<std::size_t>(t)];
     return Pt{x0 + a * ct * cp + b * st * sp, y0 + b * st * cp - a * ct * sp};
   };
   Primitive p;
@@ -402,6 +411,10 @@ void LegendPrimitives(const Liste& list, const PictureInput& in, std::vector<Pri
   }
 }
 
+// Residual vectors and ellipses are drawn at the residual scale; beyond this many pixels from the
+// picture they are not looked at (a figure that long is meaningless anyway).
+constexpr std::int64_t kResultMargin = 4000;
+
 void ResultPrimitives(const Liste& list, const PictureInput& in, std::vector<Primitive>& out) {
   const Switches& sw = list.sw;
   if (!(sw.ShowLgRes || sw.ShowHRes || sw.ShowLGGen || sw.ShowHGen) || in.results == nullptr) return;
@@ -412,9 +425,13 @@ void ResultPrimitives(const Liste& list, const PictureInput& in, std::vector<Pri
     const Punkt& p = points[i];
     // Drawn for hidden points too, as long as their kind is switched on.
     if (!list.KindShown(p.PktArt) || !Drawable(p.XO) || !Drawable(p.YO)) continue;
-    const std::string number = list.GetPktText(p.PNr);
-    if (number.empty()) continue;
-    const auto row = in.results->find(number);
+    if (!(p.XO >= in.clip.left() - kResultMargin && p.XO <= in.clip.right() + kResultMargin &&
+          p.YO >= in.clip.top() - kResultMargin && p.YO <= in.clip.bottom() + kResultMargin)) {
+      continue;
+    }
+    const std::string* number = list.NumberOf(p.PNr);
+    if (number == nullptr || number->empty()) continue;
+    const auto row = in.results->find(*number);
     if (row == in.results->end()) continue;
     const tables::PointRow& r = row->second;
     const double x = static_cast<double>(p.XO), y = static_cast<double>(p.YO);
@@ -465,33 +482,81 @@ void ScaleBarPrimitives(const Liste& list, const PictureInput& in, std::vector<P
   }
 }
 
-std::vector<Primitive> BuildPicture(const Liste& list, const PictureInput& in) {
+namespace {
+
+// Whether a box around a picture position, or a segment, can reach the clip rectangle.
+bool Near(const QRect& clip, std::int64_t x, std::int64_t y, std::int64_t margin) {
+  return x >= clip.left() - margin && x <= clip.right() + margin && y >= clip.top() - margin &&
+         y <= clip.bottom() + margin;
+}
+bool SegmentNear(const QRect& clip, const Kante& k, std::int64_t margin) {
+  return std::max(k.XO, k.XBiE) >= clip.left() - margin && std::min(k.XO, k.XBiE) <= clip.right() + margin &&
+         std::max(k.YO, k.YBiE) >= clip.top() - margin && std::min(k.YO, k.YBiE) <= clip.bottom() + margin;
+}
+
+// Texts and markers reach this far beyond their position at most (a 14-character number, the
+// symbols and line markers).
+constexpr std::int64_t kFigureMargin = 400;
+
+}  // namespace
+
+void BuildPicture(const Liste& list, const PictureInput& in,
+                  const std::function<void(std::vector<Primitive>&)>& consume) {
   std::vector<Primitive> out;
-  out.reserve(list.Points().size() * 2 + list.Edges().size() * 2 + 16);
+  out.reserve(512);
+  auto flush = [&](bool always) {
+    if (!out.empty() && (always || out.size() >= 256)) {
+      consume(out);
+      out.clear();
+    }
+  };
   const Switches& sw = list.sw;
+  const QRect& clip = in.clip;
+  const std::int64_t margin = kFigureMargin * std::max<std::int64_t>(1, CheckedRound(in.style.Druckfaktor).value_or(1));
   if (sw.ShowGitter) GridPrimitives(list, in, out);
+  flush(true);
   if (sw.ShowKMQ) KilometreGridPrimitives(list, in, out);
+  flush(true);
   // List order is newest first.
   if (sw.ShowBeob) {
     const auto& edges = list.Edges();
     for (std::size_t i = edges.size(); i-- > 0;) {
-      if (list.EdgeShown(edges[i])) EdgePrimitives(list, edges[i], in.style, out);
+      if (SegmentNear(clip, edges[i], margin) && list.EdgeShown(edges[i])) EdgePrimitives(list, edges[i], in.style, out);
+      flush(false);
     }
   }
   const auto& points = list.Points();
   for (std::size_t i = points.size(); i-- > 0;) {
-    if (list.PointShown(points[i])) PointPrimitives(list, points[i], in.style, out);
+    if (Near(clip, points[i].XO, points[i].YO, margin) && list.PointShown(points[i])) {
+      PointPrimitives(list, points[i], in.style, out);
+    }
+    flush(false);
   }
   if (sw.ShowPktText) {
     const auto& texts = list.Texts();
     for (std::size_t i = texts.size(); i-- > 0;) {
-      if (list.TextShown(texts[i])) TextPrimitives(list, texts[i], in.style, out);
+      if (Near(clip, texts[i].XO, texts[i].YO, margin + std::llabs(texts[i].XBiO) + std::llabs(texts[i].YBiO)) &&
+          list.TextShown(texts[i])) {
+        TextPrimitives(list, texts[i], in.style, out);
+      }
+      flush(false);
     }
   }
+  flush(true);
   if (sw.ShowLegende) LegendPrimitives(list, in, out);
+  flush(true);
   ResultPrimitives(list, in, out);
+  flush(true);
   ScaleBarPrimitives(list, in, out);
-  return out;
+  flush(true);
+}
+
+std::vector<Primitive> BuildPicture(const Liste& list, const PictureInput& in) {
+  std::vector<Primitive> all;
+  BuildPicture(list, in, [&all](std::vector<Primitive>& batch) {
+    for (Primitive& p : batch) all.push_back(std::move(p));
+  });
+  return all;
 }
 
 }  // namespace lota::kpx

@@ -314,8 +314,8 @@ class Loader {
 };
 
 template <typename Row, typename Flag, typename Names>
-void ColourFromTable(Liste& list, const fs::path& dir, tables::TableId id, Colour colour, Flag flagged,
-                     Names names, int& coloured, std::vector<std::string>& messages) {
+void FlaggedPairs(const fs::path& dir, tables::TableId id, Flag flagged, Names names, NumberPairs& out,
+                  std::vector<std::string>& messages) {
   if (!fs::exists(tables::TableFilePath(dir, id))) return;
   std::vector<Row> rows;
   std::string error;
@@ -324,15 +324,7 @@ void ColourFromTable(Liste& list, const fs::path& dir, tables::TableId id, Colou
     return;
   }
   for (const Row& row : rows) {
-    if (!flagged(row)) continue;
-    const auto [a, b] = names(row);
-    const auto pa = list.FindPunkt(a);
-    const auto pb = list.FindPunkt(b);
-    if (!pa || !pb) continue;
-    if (const auto e = list.FindKante(list.Points()[*pa].PNr, list.Points()[*pb].PNr)) {
-      list.EdgeAt(*e).Farbe = colour;
-      ++coloured;
-    }
+    if (flagged(row)) out.push_back(names(row));
   }
 }
 
@@ -360,26 +352,41 @@ LoadResult LoadControlFile(const fs::path& path, const KpxSettings& settings, in
   return r;
 }
 
-int ApplyGrossErrors(Liste& list, const fs::path& dir, Colour colour, std::vector<std::string>& messages) {
+NumberPairs ReadGrossErrorPairs(const fs::path& dir, std::vector<std::string>& messages) {
   using namespace tables;
-  int n = 0;
+  NumberPairs out;
   auto pair = [](const std::string& a, const std::string& b) { return std::pair<std::string, std::string>(a, b); };
-  ColourFromTable<DistanceRow>(list, dir, TableId::kDistances, colour, [](const DistanceRow& r) { return r.FF; },
-                               [&](const DistanceRow& r) { return pair(r.P1, r.P2); }, n, messages);
-  ColourFromTable<DirectionRow>(list, dir, TableId::kDirections, colour, [](const DirectionRow& r) { return r.FF; },
-                                [&](const DirectionRow& r) { return pair(r.PS, r.PZ); }, n, messages);
-  ColourFromTable<HeightDifferenceRow>(
-      list, dir, TableId::kHeightDifferences, colour, [](const HeightDifferenceRow& r) { return r.FF; },
-      [&](const HeightDifferenceRow& r) { return pair(r.P1, r.P2); }, n, messages);
-  ColourFromTable<GpsVectorRow>(list, dir, TableId::kGpsVectors, colour, [](const GpsVectorRow& r) { return r.FF; },
-                                [&](const GpsVectorRow& r) { return pair(r.P1, r.P2); }, n, messages);
-  ColourFromTable<DistanceCheckRow>(
-      list, dir, TableId::kDistanceChecks, colour, [](const DistanceCheckRow& r) { return r.GF; },
-      [&](const DistanceCheckRow& r) { return pair(r.P1, r.P2); }, n, messages);
-  ColourFromTable<MeasuringLineRow>(
-      list, dir, TableId::kMeasuringLines, colour, [](const MeasuringLineRow& r) { return r.GF; },
-      [&](const MeasuringLineRow& r) { return pair(r.PA, r.PE); }, n, messages);
-  return n;
+  FlaggedPairs<DistanceRow>(dir, TableId::kDistances, [](const DistanceRow& r) { return r.FF; },
+                            [&](const DistanceRow& r) { return pair(r.P1, r.P2); }, out, messages);
+  FlaggedPairs<DirectionRow>(dir, TableId::kDirections, [](const DirectionRow& r) { return r.FF; },
+                             [&](const DirectionRow& r) { return pair(r.PS, r.PZ); }, out, messages);
+  FlaggedPairs<HeightDifferenceRow>(dir, TableId::kHeightDifferences, [](const HeightDifferenceRow& r) { return r.FF; },
+                                    [&](const HeightDifferenceRow& r) { return pair(r.P1, r.P2); }, out, messages);
+  FlaggedPairs<GpsVectorRow>(dir, TableId::kGpsVectors, [](const GpsVectorRow& r) { return r.FF; },
+                             [&](const GpsVectorRow& r) { return pair(r.P1, r.P2); }, out, messages);
+  FlaggedPairs<DistanceCheckRow>(dir, TableId::kDistanceChecks, [](const DistanceCheckRow& r) { return r.GF; },
+                                 [&](const DistanceCheckRow& r) { return pair(r.P1, r.P2); }, out, messages);
+  FlaggedPairs<MeasuringLineRow>(dir, TableId::kMeasuringLines, [](const MeasuringLineRow& r) { return r.GF; },
+                                 [&](const MeasuringLineRow& r) { return pair(r.PA, r.PE); }, out, messages);
+  return out;
+}
+
+int ColourGrossErrors(Liste& list, const NumberPairs& pairs, Colour colour) {
+  int coloured = 0;
+  for (const auto& [a, b] : pairs) {
+    const auto pa = list.FindPunkt(a);
+    const auto pb = list.FindPunkt(b);
+    if (!pa || !pb) continue;
+    if (const auto e = list.FindKante(list.Points()[*pa].PNr, list.Points()[*pb].PNr)) {
+      list.EdgeAt(*e).Farbe = colour;
+      ++coloured;
+    }
+  }
+  return coloured;
+}
+
+int ApplyGrossErrors(Liste& list, const fs::path& dir, Colour colour, std::vector<std::string>& messages) {
+  return ColourGrossErrors(list, ReadGrossErrorPairs(dir, messages), colour);
 }
 
 bool LoadPointResults(const fs::path& dir, PointResults& out, std::string& message) {

@@ -38,6 +38,12 @@ void Liste::AddPktText(const PktText& t) {
   texts_.push_back(t);
 }
 
+void Liste::RenameText(std::size_t text, const std::string& number) {
+  if (text >= texts_.size()) return;
+  texts_[text].Aus = number;
+  RebuildIndex();
+}
+
 std::optional<std::size_t> Liste::SuchPkt(int nr) const {
   const auto it = point_by_index_.find(nr);
   if (it == point_by_index_.end()) return std::nullopt;
@@ -59,6 +65,11 @@ std::optional<std::size_t> Liste::FindPktText(int n) const {
 std::string Liste::GetPktText(int n) const {
   const auto t = FindPktText(n);
   return t ? texts_[*t].Aus : std::string();
+}
+
+const std::string* Liste::NumberOf(int n) const {
+  const auto t = FindPktText(n);
+  return t ? &texts_[*t].Aus : nullptr;
 }
 
 std::optional<std::size_t> Liste::FindKante(int a, int b) const {
@@ -139,7 +150,10 @@ bool Liste::KindShown(PunktArt art) const {
   return false;
 }
 
-bool Liste::IsHelperIndex(int nr) const { return IsHelperNumber(GetPktText(nr)); }
+bool Liste::IsHelperIndex(int nr) const {
+  const std::string* n = NumberOf(nr);
+  return n != nullptr && IsHelperNumber(*n);
+}
 
 bool Liste::PointShown(const Punkt& p) const {
   return p.Visible && KindShown(p.PktArt) && (sw.ShowHilfP || !IsHelperIndex(p.PNr));

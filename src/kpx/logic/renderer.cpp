@@ -69,9 +69,14 @@ std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, co
   in.clip = area;
   in.results = options.results;
   in.now = options.clock ? options.clock() : QDateTime();
-  std::vector<Primitive> prims = BuildPicture(list, in);
-  DrawPrimitives(painter, prims);
-  return prims;
+  std::vector<Primitive> drawn;
+  BuildPicture(list, in, [&](std::vector<Primitive>& batch) {
+    DrawPrimitives(painter, batch);
+    if (options.keep_primitives) {
+      for (Primitive& p : batch) drawn.push_back(std::move(p));
+    }
+  });
+  return drawn;
 }
 
 QImage RenderImage(const Liste& list, const KpxSettings& settings, const RenderOptions& options) {

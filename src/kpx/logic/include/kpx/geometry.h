@@ -75,8 +75,14 @@ struct PictureInput {
 };
 
 // The whole picture in drawing order: map-sheet grid, kilometre grid, lines, points, numbers,
-// legend, result figures, residual scale bar (each when switched on).
+// legend, result figures, residual scale bar (each when switched on). Figures that lie wholly
+// outside the clip rectangle are left out.
 std::vector<Primitive> BuildPicture(const Liste& list, const PictureInput& in);
+// The same handed over in batches, in drawing order: `consume` receives a batch and may take its
+// primitives; the batch is emptied afterwards. A large picture is drawn without ever holding all
+// of its primitives at once.
+void BuildPicture(const Liste& list, const PictureInput& in,
+                  const std::function<void(std::vector<Primitive>&)>& consume);
 
 // Single figures, appended to `out` (nothing for a figure that cannot be placed).
 void PointPrimitives(const Liste& list, const Punkt& p, const DrawStyle& st, std::vector<Primitive>& out);

@@ -34,6 +34,13 @@ LoadResult LoadControlFile(const std::filesystem::path& path, const KpxSettings&
 int ApplyGrossErrors(Liste& list, const std::filesystem::path& dir, Colour colour,
                      std::vector<std::string>& messages);
 
+// The point pairs of every observation flagged as a gross error in the tables of `dir` (read
+// without touching a list, so it can run beside the control-file reading), and colouring the
+// lines between them.
+using NumberPairs = std::vector<std::pair<std::string, std::string>>;
+NumberPairs ReadGrossErrorPairs(const std::filesystem::path& dir, std::vector<std::string>& messages);
+int ColourGrossErrors(Liste& list, const NumberPairs& pairs, Colour colour);
+
 // The adjusted points of "KooTABLE" in `dir` by number (the first row of a number). Empty when
 // the table does not exist; false with a message when it cannot be read.
 using PointResults = std::unordered_map<std::string, tables::PointRow>;

@@ -135,6 +135,9 @@ class Liste {
   void AddKante(const Kante& k);
   void AddPktText(const PktText& t);
 
+  // Gives the text at position `text` another number (kept in the look-up by number).
+  void RenameText(std::size_t text, const std::string& number);
+
   // Position in Points() of the point with index nr (SuchPkt).
   std::optional<std::size_t> SuchPkt(int nr) const;
   // Position in Points() of the point with this number (FindPunkt): through its text.
@@ -142,6 +145,8 @@ class Liste {
   // Position in Texts() of the text of index n (FindPktText), and its number (GetPktText).
   std::optional<std::size_t> FindPktText(int n) const;
   std::string GetPktText(int n) const;
+  // The number of index n without a copy; null when absent.
+  const std::string* NumberOf(int n) const;
   // Position in Edges() of the first edge in list order between a and b, either orientation.
   std::optional<std::size_t> FindKante(int a, int b) const;
 

@@ -37,10 +37,11 @@ struct RenderOptions {
   bool KurzeNummern = false;
   const PointResults* results = nullptr;
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+  bool keep_primitives = false;  // return what was drawn
 };
 
-// Builds the whole picture (clears the device's area white first) and returns the primitives
-// drawn.
+// Builds the whole picture (clears the device's area white first); returns the primitives drawn
+// when `keep_primitives` is set.
 std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, const QRect& area, const Liste& list,
                                      const KpxSettings& settings, const RenderOptions& options);
 
