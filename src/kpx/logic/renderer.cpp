@@ -10,6 +10,8 @@ namespace lota::kpx {
 QFont PictureFont() {
   QFont f("Arial", 8);
   f.setStyleHint(QFont::SansSerif);
+  // Texts in the picture's own colours only, as everything else is drawn.
+  f.setStyleStrategy(QFont::NoAntialias);
   return f;
 }
 
