@@ -229,6 +229,33 @@ TEST(Drawing, DegenerateSurfacesAndScalesNeverFail) {
   EXPECT_FALSE(RenderImage(l, s, FixedClock()).isNull());
 }
 
+// A large network is drawn in two bands on two threads; the picture is the one drawn whole.
+TEST(Drawing, ALargeNetworkDrawnInBandsEqualsItDrawnWhole) {
+  const KpxSettings s;
+  Liste l;
+  const int side = 150;
+  for (int i = 0; i < side * side; ++i) {
+    Punkt p;
+    p.PNr = l.NextIndex();
+    p.XWPu = (i % side) * 100.0;
+    p.YWPu = (i / side) * 100.0;
+    p.PktTyp = i % 7 == 0 ? PunktTyp::Krei : PunktTyp::Pkt;
+    l.AddPunkt(p);
+    l.AddPktText({p.PNr, std::string("P").append(std::to_string(i))});
+    if (i % side != 0) l.AddKante({p.PNr - 1, p.PNr, s.RICol, static_cast<std::uint8_t>(i % 16), LinieAttr::AR1});
+  }
+  l.Weite = 800;
+  l.Hoehe = 600;
+  l.sw.ShowLegende = true;
+  l.FindWorldMinMax();
+  l.Alles();
+  l.ZoomAbout(400, 300, 0.5);
+  RenderOptions banded = FixedClock();
+  RenderOptions whole = FixedClock();
+  whole.keep_primitives = true;
+  EXPECT_TRUE(RenderImage(l, s, banded) == RenderImage(l, s, whole));
+}
+
 TEST(Drawing, LegendBoxHoldsItsTexts) {
   KpxSettings s;
   Liste l = LoadFourPoints(s).list;

@@ -425,8 +425,9 @@ void ResultPrimitives(const Liste& list, const PictureInput& in, std::vector<Pri
     const Punkt& p = points[i];
     // Drawn for hidden points too, as long as their kind is switched on.
     if (!list.KindShown(p.PktArt) || !Drawable(p.XO) || !Drawable(p.YO)) continue;
-    if (!(p.XO >= in.clip.left() - kResultMargin && p.XO <= in.clip.right() + kResultMargin &&
-          p.YO >= in.clip.top() - kResultMargin && p.YO <= in.clip.bottom() + kResultMargin)) {
+    const QRect& cull = in.cull.isNull() ? in.clip : in.cull;
+    if (!(p.XO >= cull.left() - kResultMargin && p.XO <= cull.right() + kResultMargin &&
+          p.YO >= cull.top() - kResultMargin && p.YO <= cull.bottom() + kResultMargin)) {
       continue;
     }
     const std::string* number = list.NumberOf(p.PNr);
@@ -511,7 +512,7 @@ void BuildPicture(const Liste& list, const PictureInput& in,
     }
   };
   const Switches& sw = list.sw;
-  const QRect& clip = in.clip;
+  const QRect& clip = in.cull.isNull() ? in.clip : in.cull;
   const std::int64_t margin = kFigureMargin * std::max<std::int64_t>(1, CheckedRound(in.style.Druckfaktor).value_or(1));
   if (sw.ShowGitter) GridPrimitives(list, in, out);
   flush(true);

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QPolygon>
+#include <future>
 
 namespace lota::kpx {
 
@@ -58,9 +59,11 @@ void DrawPrimitives(QPainter& painter, const std::vector<Primitive>& primitives)
   }
 }
 
-std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, const QRect& area, const Liste& list,
-                                     const KpxSettings& settings, const RenderOptions& options) {
-  painter.fillRect(area, Qt::white);
+namespace {
+
+std::vector<Primitive> RenderPart(QPainter& painter, QPaintDevice* device, const QRect& area, const QRect& cull,
+                                  const Liste& list, const KpxSettings& settings, const RenderOptions& options,
+                                  const QDateTime& now) {
   QFont font = PictureFont();
   painter.setFont(QFont(font, device));
   PictureInput in;
@@ -69,8 +72,9 @@ std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, co
   in.style.KurzeNummern = options.KurzeNummern;
   in.metrics = MetricsFor(painter.font(), device);
   in.clip = area;
+  in.cull = cull;
   in.results = options.results;
-  in.now = options.clock ? options.clock() : QDateTime();
+  in.now = now;
   std::vector<Primitive> drawn;
   BuildPicture(list, in, [&](std::vector<Primitive>& batch) {
     DrawPrimitives(painter, batch);
@@ -81,12 +85,44 @@ std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, co
   return drawn;
 }
 
+}  // namespace
+
+std::vector<Primitive> RenderPicture(QPainter& painter, QPaintDevice* device, const QRect& area, const Liste& list,
+                                     const KpxSettings& settings, const RenderOptions& options) {
+  painter.fillRect(area, Qt::white);
+  return RenderPart(painter, device, area, area, list, settings, options,
+                    options.clock ? options.clock() : QDateTime());
+}
+
 QImage RenderImage(const Liste& list, const KpxSettings& settings, const RenderOptions& options) {
   QImage image(std::max(list.Weite, 1), std::max(list.Hoehe, 1), QImage::Format_RGB32);
   image.fill(Qt::white);
+  const QDateTime now = options.clock ? options.clock() : QDateTime();
+  // A large picture is drawn in two bands at once: each band gets the figures that reach it, in
+  // the same order, so the result is the same as drawing it whole.
+  const bool split = !options.keep_primitives && list.MaxPkte() + list.MaxKant() > 20000 && image.height() >= 64;
+  if (!split) {
+    QPainter painter(&image);
+    RenderPart(painter, &image, image.rect(), image.rect(), list, settings, options, now);
+    return image;
+  }
+  const int half = image.height() / 2;
+  QImage lower(image.width(), image.height() - half, QImage::Format_RGB32);
+  lower.fill(Qt::white);
+  auto second = std::async(std::launch::async, [&] {
+    QPainter painter(&lower);
+    painter.translate(0, -half);
+    RenderPart(painter, &lower, image.rect(), QRect(0, half, image.width(), image.height() - half), list, settings,
+               options, now);
+  });
+  {
+    QPainter painter(&image);
+    painter.setClipRect(QRect(0, 0, image.width(), half));
+    RenderPart(painter, &image, image.rect(), QRect(0, 0, image.width(), half), list, settings, options, now);
+  }
+  second.get();
   QPainter painter(&image);
-  RenderPicture(painter, &image, image.rect(), list, settings, options);
-  painter.end();
+  painter.drawImage(0, half, lower);
   return image;
 }
 

@@ -70,6 +70,7 @@ struct PictureInput {
   DrawStyle style;
   TextMetrics metrics;
   QRect clip;                                 // the surface's clip rectangle
+  QRect cull;                                 // figures far outside it are left out (null: clip)
   const PointResults* results = nullptr;      // rows of the adjusted points, may be null
   QDateTime now;                              // the legend's date and time
 };
