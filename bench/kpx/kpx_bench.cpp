@@ -1,0 +1,155 @@
+// kpx_bench <project dir>: times the network plot on a generated project.
+//
+//   load and draw  control file (the result tables read beside it on a second thread: gross-error
+//                  colouring, adjusted points), "show all" and the whole picture (1600 × 1200,
+//                  error ellipses, residuals, legend), as kpx --export does
+//   redraw         of the whole network ("show all"), and after a pan and after a zoom step
+//                  once zoomed in around the centre; the list already loaded
+//
+// When the project has no result tables yet, KooTABLE (every point with residuals and an error
+// ellipse) and STRTABLE (every line, one in a hundred flagged as a gross error) are written first
+// and not timed. Each figure is the best of five runs, in seconds.
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kpx/loading.h"
+#include "kpx/picture_export.h"
+#include "kpx/renderer.h"
+#include "tables/result_tables.h"
+
+namespace {
+
+using lota::kpx::Liste;
+namespace tables = lota::tables;
+
+double Best(int runs, const std::function<void()>& f) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+bool WriteTables(const std::filesystem::path& dir, const Liste& l) {
+  const std::array<tables::TableId, 2> ids = {tables::TableId::kPoints, tables::TableId::kDistances};
+  std::string error;
+  tables::ResultTablesWriter w;
+  if (!tables::RecreateTables(dir, ids, error) || !w.Open(dir, ids, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  int id = 0;
+  for (const auto& p : l.Points()) {
+    tables::PointRow r;
+    r.ID = ++id;
+    r.PKT = l.GetPktText(p.PNr);
+    r.Y = p.XWPu;
+    r.X = p.YWPu;
+    r.dY = 3 + id % 7;
+    r.dX = -2 - id % 5;
+    r.A = 8 + id % 4;
+    r.B = 4;
+    r.Phi = id % 400;
+    r.mL = 5;
+    if (!w.Append(r, error)) break;
+  }
+  id = 0;
+  for (const auto& k : l.Edges()) {
+    tables::DistanceRow r;
+    r.ID = ++id;
+    r.P1 = l.GetPktText(k.ANr);
+    r.P2 = l.GetPktText(k.ENr);
+    r.FF = id % 100 == 0;
+    if (!w.Append(r, error)) break;
+  }
+  if (!w.Commit(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Aufruf: kpx_bench <Projektverzeichnis>\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path ein = dir / "LOTA.EIN";
+  const lota::kpx::KpxSettings settings;
+  const QSize size(1600, 1200);
+
+  if (!std::filesystem::exists(tables::TableFilePath(dir, tables::TableId::kPoints))) {
+    const auto r = lota::kpx::LoadControlFile(ein, settings, size.width(), size.height());
+    if (!r.ok || !WriteTables(dir, r.list)) return 1;
+  }
+
+  auto options_for = [](const lota::kpx::PointResults& results) {
+    lota::kpx::RenderOptions o;
+    o.results = &results;
+    return o;
+  };
+  auto show = [](Liste& l) {
+    l.sw.ShowFL = true;
+    l.sw.ShowLGGen = l.sw.ShowLgRes = l.sw.ShowLegende = true;
+  };
+
+  int points = 0, lines = 0;
+  double read_best = 1e300, draw_best = 1e300;
+  auto since = [](std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const double load_draw = Best(5, [&] {
+    auto t0 = std::chrono::steady_clock::now();
+    lota::kpx::OpenedPlot r;
+    std::string message;
+    if (!lota::kpx::OpenPlot(ein, settings, size, r, message)) std::fprintf(stderr, "%s\n", message.c_str());
+    read_best = std::min(read_best, since(t0));
+    t0 = std::chrono::steady_clock::now();
+    show(r.list);
+    const QImage img = lota::kpx::RenderImage(r.list, settings, options_for(r.results));
+    draw_best = std::min(draw_best, since(t0));
+    points = r.list.MaxPkte();
+    lines = r.list.MaxKant();
+  });
+
+  auto r = lota::kpx::LoadControlFile(ein, settings, size.width(), size.height());
+  lota::kpx::PointResults results;
+  std::string error;
+  lota::kpx::LoadPointResults(dir, results, error);
+  show(r.list);
+  Liste& l = r.list;
+  const double whole = Best(5, [&] {
+    l.Alles();
+    const QImage img = lota::kpx::RenderImage(l, settings, options_for(results));
+  });
+  // Zoomed in once around the centre, as a user who works on part of a large network.
+  l.ZoomAbout(800, 600, 2.0 / 3.0);
+  const double pan = Best(5, [&] {
+    l.MoveMe(40, -25);
+    const QImage img = lota::kpx::RenderImage(l, settings, options_for(results));
+  });
+  int step = 0;
+  const double zoom = Best(5, [&] {
+    l.ZoomAbout(800, 600, (step++ % 2) == 0 ? 2.0 / 3.0 : 1.5);
+    const QImage img = lota::kpx::RenderImage(l, settings, options_for(results));
+  });
+  std::printf("%d points, %d lines: load and draw %.3f s, redraw of the whole network %.3f s, "
+              "after pan %.3f s, after zoom %.3f s (zoomed in once)\n",
+              points, lines, load_draw, whole, pan, zoom);
+  std::printf("  of which (best of each) control file with the result tables beside it %.3f s, picture %.3f s\n",
+              read_best, draw_best);
+  return 0;
+}

@@ -1,0 +1,168 @@
+// kpx: the network plot. With --export it writes the picture of a whole network as PNG or PDF
+// without a window; otherwise it shows the picture in a simple window.
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QWidget>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "kpx/picture_export.h"
+#include "kpx/renderer.h"
+#include "kpx/settings.h"
+#include "text/encoding.h"
+#include "text/version.h"
+
+namespace lota::kpx {
+namespace {
+
+void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// The PDF at scale 1 : M on an A4 page through QPrinter; the default M is the largest scale at
+// which the network's frame fits the page.
+bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& results, std::optional<long long> scale,
+               const std::filesystem::path& path, std::string& message) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path.string()));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setCreator("kpx");
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    message = "Kann Datei " + path.string() + " nicht schreiben!";
+    return false;
+  }
+  const double dpi = printer.resolution();
+  const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+  const long long m = scale ? *scale : FittingScale(list, area.size(), dpi);
+  list.XOffset = 0;
+  list.YOffset = 0;
+  list.Faktor = (static_cast<double>(m) / 1000.0) * 25.4 / dpi;
+  list.Weite = area.width();
+  list.Hoehe = area.height();
+  list.WeltinBild();
+  list.Legend.Masstab = std::to_string(m);
+  RenderOptions o;
+  o.results = &results;
+  o.printer = true;
+  // The printer's dots per inch over the screen's 96 pixels per inch.
+  o.Druckfaktor = dpi / 96.0;
+  RenderPicture(painter, &printer, area, list, settings, o);
+  if (!painter.end()) {
+    message = "Kann Datei " + path.string() + " nicht schreiben!";
+    return false;
+  }
+  if (!QFileInfo(QString::fromStdString(path.string())).isFile()) {
+    message = "Kann Datei " + path.string() + " nicht schreiben!";
+    return false;
+  }
+  return true;
+}
+
+// A window that shows the whole network; the picture is kept in an image that painting copies.
+class PlotWindow : public QWidget {
+ public:
+  PlotWindow(OpenedPlot plot, KpxSettings settings) : plot_(std::move(plot)), settings_(settings) {
+    setWindowTitle(QString("Netzbild Ver. %1").arg(kVersionText));
+    plot_.list.sw.ShowFL = true;
+    resize(1000, 750);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const QSize s = e->size();
+    if (s.width() < 1 || s.height() < 1) return;  // no picture without area
+    plot_.list.Weite = s.width();
+    plot_.list.Hoehe = s.height();
+    plot_.list.Alles();
+    RenderOptions o;
+    o.results = &plot_.results;
+    image_ = RenderImage(plot_.list, settings_, o);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+  }
+
+ private:
+  OpenedPlot plot_;
+  KpxSettings settings_;
+  QImage image_;
+};
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string message;
+  const auto cl = ParseCommandLine(args, message);
+  if (!cl) {
+    Say("kpx: " + message);
+    std::fputs(Usage(), stderr);
+    return 2;
+  }
+  if (cl->help) {
+    std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (cl->version) {
+    std::printf("kpx %s\n", kVersionText);
+    return 0;
+  }
+  const bool headless = cl->picture.has_value();
+  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  const KpxSettings settings = LoadSettings(*OpenUserSettings());
+
+  if (!headless) {
+    OpenedPlot plot;
+    if (!cl->input.empty() && !OpenPlot(cl->input, settings, QSize(1000, 750), plot, message)) {
+      QMessageBox::critical(nullptr, "Netzbild", QString::fromStdString(message));
+    }
+    for (const std::string& m : plot.messages) Say(m);
+    PlotWindow w(std::move(plot), settings);
+    w.show();
+    return app.exec();
+  }
+
+  OpenedPlot plot;
+  if (!OpenPlot(cl->input, settings, cl->size, plot, message)) {
+    Say("kpx: " + message);
+    return 1;
+  }
+  for (const std::string& m : plot.messages) Say("kpx: " + m);
+  ApplyShowList(*cl, plot.list);
+  const bool pdf = AsciiUpper(cl->picture->extension().string()) == ".PDF";
+  const bool ok = pdf ? ExportPdf(plot.list, settings, plot.results, cl->scale, *cl->picture, message)
+                      : ExportImage(plot.list, settings, plot.results, cl->size, *cl->picture, message);
+  if (!ok) {
+    Say("kpx: " + message);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace lota::kpx
+
+int main(int argc, char** argv) {
+  try {
+    return lota::kpx::Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kpx: unexpected error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kpx: unexpected error\n");
+  }
+  return 9;
+}

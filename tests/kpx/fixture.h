@@ -1,0 +1,35 @@
+// Shared pieces of the plot tests: a temporary project directory and the four-point network of
+// the first textbook example (points 1, 2 at northing 1000, points 3, 4 at northing 0, eastings
+// 0 and 1000; directions and distances between them).
+#pragma once
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+
+#include "kpx/loading.h"
+#include "kpx/settings.h"
+
+namespace lota::kpx::testing {
+
+class ProjectDir {
+ public:
+  ProjectDir();
+  std::filesystem::path Path() const { return dir_.path().toStdString(); }
+  // Writes a file with CR LF line ends; `text` uses '\n'.
+  std::filesystem::path Write(const std::string& name, const std::string& text) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+std::string TextbookDir(const std::string& name);
+
+// The four-point network, loaded into a picture of 600 × 650.
+LoadResult LoadFourPoints(const KpxSettings& settings = KpxSettings());
+
+// A point record line: key, number in columns 5 to 18, level, easting, northing and the other
+// fields of a grid point record.
+std::string PointLine(const std::string& key, const std::string& number, double easting, double northing, int niv = 0);
+
+}  // namespace lota::kpx::testing
