@@ -1,6 +1,8 @@
 // The field layout of a point record and its reader.
 #include "records/point_layout.h"
 
+#include <cmath>
+
 namespace lota {
 
 using Result = FieldReader::Result;
@@ -14,6 +16,19 @@ PointLayout LayoutOf(int network_type) {
     default: return PointLayout::kGrid;
   }
 }
+
+namespace {
+
+// Decimal degrees of an angle given as degrees, minutes and seconds. The angle is negative when any
+// of its parts is ("-9 15 0" as the listings write it, and "-9 -15 0" as well, is -9.25 degrees; "-0
+// 30 0" is -0.5 degrees); summing the parts with their own signs would read "-9 15 0" as -8.75.
+double SignedSexagesimal(double degrees, double minutes, double seconds) {
+  const bool negative = std::signbit(degrees) || minutes < 0 || seconds < 0;
+  const double value = std::fabs(degrees) + std::fabs(minutes) / 60.0 + std::fabs(seconds) / 3600.0;
+  return negative ? -value : value;
+}
+
+}  // namespace
 
 bool ReadPointFields(const RunParams& params, FieldReader& f, PunktTyp& p) {
   bool ok = true;
@@ -48,8 +63,8 @@ bool ReadPointFields(const RunParams& params, FieldReader& f, PunktTyp& p) {
       real(ld);
       real(lm);
       real(ls);
-      p.Phi = bd + bm / 60.0 + bs / 3600.0;
-      p.Lam = ld + lm / 60.0 + ls / 3600.0;
+      p.Phi = SignedSexagesimal(bd, bm, bs);
+      p.Lam = SignedSexagesimal(ld, lm, ls);
       real(p.Z);
       ok = (f.Int(p.UNDFLG) == Result::kOk) && ok;
       real(p.UND);

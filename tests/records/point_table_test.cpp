@@ -1,4 +1,5 @@
 #include "records/point_table.h"
+#include "records/point_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,31 @@ TEST(PointFiles, LineLayoutAndRoundTrip) {
   EXPECT_EQ(q.FestpunktArt, F_L);
   EXPECT_TRUE(q.Festpunkt);
   EXPECT_FALSE(ParsePointFileLine("100            0 1 2", q));
+}
+
+// Geographic point records: an angle whose degrees, minutes or seconds are negative is negative as
+// a whole, as the listings write it ("-9.15 00.000000" is -9.25 degrees).
+TEST(PointFields, GeographicAnglesAreNegativeWhenAnyPartIs) {
+  RunParams params;
+  params.network_type = kNetGeographic;
+  struct Case {
+    const char* fields;
+    double latitude, longitude;
+  };
+  const Case cases[] = {
+      {"0 50 30 0 9 15 0 100 0 0 0.01 0.01 0.02", 50.5, 9.25},
+      {"0 -33 52 12 -70 30 0 100 0 0 0.01 0.01 0.02", -(33 + 52 / 60.0 + 12 / 3600.0), -70.5},
+      {"0 -0 30 0 0 -15 -0 100 0 0 0.01 0.01 0.02", -0.5, -0.25},
+      {"0 -9 -15 -36 9 15 36 100 0 0 0.01 0.01 0.02", -9.26, 9.26},
+  };
+  for (const Case& c : cases) {
+    PunktTyp p;
+    FieldReader fields(c.fields, 0);
+    ASSERT_TRUE(ReadPointFields(params, fields, p)) << c.fields;
+    EXPECT_NEAR(p.Phi, c.latitude, 1e-12) << c.fields;
+    EXPECT_NEAR(p.Lam, c.longitude, 1e-12) << c.fields;
+    EXPECT_DOUBLE_EQ(p.Z, 100.0) << c.fields;
+  }
 }
 
 TEST(HeightLevels, RecordLayout) {

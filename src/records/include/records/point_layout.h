@@ -20,7 +20,8 @@ PointLayout LayoutOf(int network_type);
 // Reads the fields of a point record after its number into p: the height level, then by layout
 //   grid:        y x (x y when point_order is 1), height, undulation flag, undulation, my mx
 //                (mx my when point_order is 1), mH;
-//   geographic:  B and L as degrees, minutes, seconds (stored as decimal degrees in Phi, Lam),
+//   geographic:  B and L as degrees, minutes, seconds (stored as decimal degrees in Phi, Lam;
+//                an angle is negative when any of its three parts is),
 //                height, undulation flag, undulation, mB (in mX), mL (in my), mH;
 //   cartesian:   X Y Z mX mY mZ.
 // False when one of the fields cannot be read; the fields read up to then are set.
