@@ -52,6 +52,18 @@ TEST(Export, WritesPngAndPdfOfAWholeNetwork) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
 
+  // A picture that cannot be put in place (here a directory holds its name) fails and leaves
+  // nothing behind: the pictures are written under temporary names and renamed when complete.
+  for (const char* name : {"TAKEN.pdf", "TAKEN.png"}) {
+    std::filesystem::create_directory(dir.Path() / name);
+    r = Kpx({"--export", QString::fromStdString((dir.Path() / name).string()), ein}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / name));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+
   // A saved plot (any case of the extension) gives the same picture.
   std::string msg;
   std::vector<std::string> warnings;

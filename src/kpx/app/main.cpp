@@ -12,8 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kpx/picture_export.h"
 #include "kpx/renderer.h"
@@ -30,16 +34,23 @@ void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); 
 // which the network's frame fits the page.
 bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& results, std::optional<long long> scale,
                const std::filesystem::path& path, std::string& message) {
+  // Printed under a temporary name beside the picture and renamed when complete, so that a failed
+  // export leaves the previous picture.
+  const std::filesystem::path part =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
+  const auto fail = [&] {
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+    message = "Kann Datei " + path.string() + " nicht schreiben!";
+    return false;
+  };
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path.string()));
+  printer.setOutputFileName(QString::fromStdString(part.string()));
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setCreator("kpx");
   QPainter painter;
-  if (!painter.begin(&printer)) {
-    message = "Kann Datei " + path.string() + " nicht schreiben!";
-    return false;
-  }
+  if (!painter.begin(&printer)) return fail();
   const double dpi = printer.resolution();
   const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
   const long long m = scale ? *scale : FittingScale(list, area.size(), dpi);
@@ -56,14 +67,10 @@ bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& resu
   // The printer's dots per inch over the screen's 96 pixels per inch.
   o.Druckfaktor = dpi / 96.0;
   RenderPicture(painter, &printer, area, list, settings, o);
-  if (!painter.end()) {
-    message = "Kann Datei " + path.string() + " nicht schreiben!";
-    return false;
-  }
-  if (!QFileInfo(QString::fromStdString(path.string())).isFile()) {
-    message = "Kann Datei " + path.string() + " nicht schreiben!";
-    return false;
-  }
+  if (!painter.end() || !QFileInfo(QString::fromStdString(part.string())).isFile()) return fail();
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  if (ec) return fail();
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "kpx/picture_export.h"
 
 #include <QImage>
+#include <QSaveFile>
 #include <QString>
 #include <cmath>
 #include <future>
@@ -181,7 +182,9 @@ bool ExportImage(Liste list, const KpxSettings& settings, const PointResults& re
   RenderOptions o;
   o.results = &results;
   const QImage image = RenderImage(list, settings, o);
-  if (!image.save(QString::fromStdString(path.string()), "PNG")) {
+  // Written under a temporary name and renamed: a failed write leaves the previous picture.
+  QSaveFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
     message = "Kann Datei " + path.string() + " nicht schreiben!";
     return false;
   }
