@@ -159,7 +159,7 @@ TEST(GpsSessionFigures, SessionCarryingAllOfOmegaHasTestValueZero) {
 // Chain runs of a cartesian GPS network.
 
 constexpr int kSide = 4;
-std::string Name(int i) { return "P" + std::to_string(i + 1); }
+std::string Name(int i) { return std::string("P").append(std::to_string(i + 1)); }
 std::string Num(const std::string& n) { return n + std::string(15 - n.size(), ' '); }
 bool Corner(int i) {
   const int r = i / kSide, c = i % kSide;
@@ -362,7 +362,7 @@ TEST(GpsSessionChain, SessionsOfThreeVectorsInTheListingAndTheTable) {
       std::string row = "$SQ 0 " + std::to_string(r + 1);
       for (int col = 0; col <= r; ++col) {
         const double q = r / 3 == col / 3 ? kQ[static_cast<std::size_t>(r % 3)][static_cast<std::size_t>(col % 3)] : 0.0;
-        row += " " + PasStr(q, 0, 6);
+        row.append(" ").append(PasStr(q, 0, 6));
       }
       c.push_back(row);
     }
@@ -580,7 +580,9 @@ std::vector<std::string> SessionControlFile(const SessionNetwork& n, std::mt1993
     const std::size_t m = 3 * session.size();
     for (std::size_t r = 0; r < m; ++r) {  // the lower triangle, kQ on the diagonal blocks
       std::string row = "$SQ 0 " + std::to_string(r + 1);
-      for (std::size_t col = 0; col <= r; ++col) row += " " + PasStr(r / 3 == col / 3 ? kQ[r % 3][col % 3] : 0.0, 0, 6);
+      for (std::size_t col = 0; col <= r; ++col) {
+        row.append(" ").append(PasStr(r / 3 == col / 3 ? kQ[r % 3][col % 3] : 0.0, 0, 6));
+      }
       c.push_back(row);
     }
   }

@@ -70,9 +70,9 @@ std::vector<std::string> TestProject::ReadLines(const std::string& name) const {
 
 TestProject::RunResult TestProject::RunLotaein(const std::vector<std::string>& args) const {
   std::string cmd = Quote(LOTAEIN_EXE);
-  for (const auto& a : args) cmd += " " + Quote(a);
+  for (const auto& a : args) cmd.append(" ").append(Quote(a));
   const fs::path err = dir_ / ".stderr";
-  cmd += " </dev/null 2>" + Quote(err.string());
+  cmd.append(" </dev/null 2>").append(Quote(err.string()));
   const int status = std::system(cmd.c_str());
   RunResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
