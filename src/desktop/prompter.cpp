@@ -59,6 +59,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileRequest& 
       break;
   }
   if (!request.start_dir.isEmpty()) dialog->setDirectory(request.start_dir);
+  if (!request.proposed_file.isEmpty()) dialog->selectFile(request.proposed_file);
   if (!request.filter.isEmpty()) dialog->setNameFilters(NameFilters(request.filter));
   if (!request.default_suffix.isEmpty()) dialog->setDefaultSuffix(request.default_suffix);
   return dialog;

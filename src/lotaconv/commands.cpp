@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "conversions/cadastral_export.h"
 #include "conversions/measurement_files.h"
 #include "conversions/set_means.h"
 #include "text/file_names.h"
@@ -30,6 +31,20 @@ constexpr Subcommand kSubcommands[] = {
      "      exactly four numbers, or that cannot be read stays unchanged; the others go on.\n"
      "      Exit 0 when every file was converted, 1 when any was refused.\n",
      &RunTapeMeasureCommand},
+    {"qzv", "qzv LIST [-o FILE] [--project-number N]",
+     "      QZVERM coordinate list from a coordinate list (.H, .KL, .KLH). Without -o it is\n"
+     "      written beside LIST as <N>.QZV, N from --project-number or else from the first\n"
+     "      line of AUFTRAG.DAT beside LIST.\n",
+     &RunQzvermCommand},
+    {"alk", "alk LIST [-o FILE]",
+     "      ALK point file from a coordinate list; without -o LOTA.ALK beside LIST.\n",
+     &RunAlkCommand},
+    {"edbs", "edbs LIST [-o FILE]",
+     "      EDBS file from a coordinate list; without -o the name of LIST with the\n"
+     "      extension EDB. For qzv, alk and edbs: the coordinates are taken as the list\n"
+     "      gives them; the file is replaced only when it was written completely.\n"
+     "      Exit 0 when the file was written, 1 when it was not (the previous one stays).\n",
+     &RunEdbsCommand},
 };
 
 int Usage(std::ostream& err) {
@@ -55,7 +70,7 @@ std::string UsageText() {
     first = false;
   }
   text += "       lotaconv --help | --version\n";
-  text += "  Converters of raw field data, for scripts and batch work.\n";
+  text += "  Converters of field data and of coordinate lists, for scripts and batch work.\n";
   for (const Subcommand& sub : kSubcommands) {
     text += "  ";
     text += sub.name;
@@ -165,6 +180,64 @@ int RunTapeMeasureCommand(std::span<const std::string> args, std::ostream& out, 
   }
   out << converted << " Dateien umgesetzt, " << refused << " unverändert\n";
   return refused == 0 ? kExitDone : kExitProblems;
+}
+
+namespace {
+
+int RunExport(ExportKind kind, std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  fs::path list;
+  fs::path output;
+  std::string project_number;
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool option = !options_done && arg.size() > 1 && arg[0] == '-';
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (option && arg == "-o") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(err);
+      output = args[++i];
+    } else if (option && arg == "--project-number" && kind == ExportKind::kQzverm) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(err);
+      project_number = args[++i];
+    } else if (option || arg.empty() || !list.empty()) {
+      return Usage(err);
+    } else {
+      list = arg;
+    }
+  }
+  if (list.empty()) return Usage(err);
+  if (output.empty()) {
+    std::string error;
+    const auto path = DefaultExportPath(kind, list, project_number, error);
+    if (!path) {
+      err << "lotaconv: " << error << '\n';
+      return kExitProblems;
+    }
+    output = *path;
+  }
+  const ExportOutcome outcome = ExportCoordinateList(kind, list, output);
+  for (const std::string& skipped : outcome.skipped) err << "lotaconv: " << skipped << '\n';
+  if (!outcome.written) {
+    err << "lotaconv: " << outcome.message << '\n';
+    return kExitProblems;
+  }
+  if (!outcome.message.empty()) out << outcome.message << '\n';
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunQzvermCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunExport(ExportKind::kQzverm, args, out, err);
+}
+
+int RunAlkCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunExport(ExportKind::kAlk, args, out, err);
+}
+
+int RunEdbsCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunExport(ExportKind::kEdbs, args, out, err);
 }
 
 }  // namespace lota::conv

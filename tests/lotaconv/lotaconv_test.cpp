@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,55 @@ TEST(Lotaconv, ProgramHelpAndVersion) {
   EXPECT_EQ(run("nothing"), 2);
   EXPECT_EQ(ReadBytes(out), "");
   EXPECT_EQ(ReadBytes(err).rfind("usage:", 0), 0u);
+}
+
+TEST(Lotaconv, ExchangeFilesFromCoordinateLists) {
+  const fs::path lists = LOTA_COORDINATE_LISTS;
+  ScratchDir scratch;
+  for (const char* name : {"LOTA.KL", "LOTA.KLH", "LOTA.H"}) fs::copy_file(lists / name, scratch.Path() / name);
+  const std::string kl = (scratch.Path() / "LOTA.KL").string();
+  const std::string klh = (scratch.Path() / "LOTA.KLH").string();
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"qzv"}, {"alk", kl, klh}, {"edbs", kl, "-o"}, {"alk", kl, "--project-number", "7"},
+           {"qzv", kl, "--project-number"}, {"edbs", "-x", kl}}) {
+    const Result r = Lotaconv(args);
+    EXPECT_EQ(r.code, kExitUsage) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.out, "");
+  }
+
+  // Beside the list under the default names.
+  Result r = Lotaconv({"alk", kl});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "5 ALK Punkte geschrieben\n");
+  EXPECT_TRUE(fs::exists(scratch.Path() / "LOTA.ALK"));
+  r = Lotaconv({"edbs", klh});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "EDBS Datei " + (scratch.Path() / "LOTA.EDB").string() + " geschrieben\n");
+  r = Lotaconv({"qzv", klh});
+  EXPECT_EQ(r.code, kExitProblems);  // no project number anywhere
+  EXPECT_NE(r.err.find("AUFTRAG.DAT"), std::string::npos);
+  scratch.Write("AUFTRAG.DAT", {"123", "Flur 3"});
+  r = Lotaconv({"qzv", klh});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  const std::string qzv = ReadBytes(scratch.Path() / "123.QZV");
+  EXPECT_EQ(qzv.substr(0, qzv.find('\n') + 1), " 12345.678  23456.789  123.456           12345 1 2 E 1\r\n");
+  r = Lotaconv({"qzv", klh, "--project-number", "9", "-o", (scratch.Path() / "x.QZV").string()});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(ReadBytes(scratch.Path() / "x.QZV"), qzv);
+
+  // Nothing written, the previous file kept: a list that cannot be opened, a line that is no number.
+  r = Lotaconv({"qzv", (scratch.Path() / "NONE.KL").string()});
+  EXPECT_EQ(r.code, kExitProblems);
+  EXPECT_NE(r.err.find("Keine Ergebnisdatei gefunden!"), std::string::npos);
+  EXPECT_EQ(ReadBytes(scratch.Path() / "123.QZV"), qzv);
+  std::string broken = ReadBytes(scratch.Path() / "LOTA.KLH");
+  broken.replace(broken.find("12346.000"), 9, "12346,000");
+  std::ofstream(scratch.Path() / "LOTA.KLH", std::ios::binary | std::ios::trunc) << broken;
+  r = Lotaconv({"qzv", klh});
+  EXPECT_EQ(r.code, kExitProblems);
+  EXPECT_NE(r.err.find("Zeile 7"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(scratch.Path() / "123.QZV"), qzv);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The menu entries that run the shell's own converters of raw field data: set means, tape
-// measures, BEB files and their GPS file references, answered through a scripted prompter.
+// The menu entries that run the shell's own converters: set means, tape measures, BEB files and
+// their GPS file references, the exchange files made from coordinate lists; answered through a
+// scripted prompter.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -216,6 +217,48 @@ TEST_F(ConverterMenu, TrimbleConverterGetsAnArgumentVectorInTheProject) {
             (QStringList{"/data/my ssf/", "*", "O", "GPS.DAT", "GPS.KAR", "GPS.NUM"}));
   EXPECT_EQ(launcher.starts[0].working_dir, QString::fromStdString(project.string()));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ConverterMenu, ExportsWriteExchangeFilesIntoTheProject) {
+  const fs::path lists = LOTA_COORDINATE_LISTS;
+  fs::copy_file(lists / "LOTA.KLH", project / "LOTA.KLH");
+  fs::copy_file(lists / "LOTA.KL", project / "LOTA.KL");
+
+  // QZVERM: named by the project number.
+  Answer({project / "LOTA.KLH"});
+  window->Trigger("ausgleichung.umsetzung.qzverm");
+  ASSERT_EQ(prompter.file_requests.size(), 1u);
+  EXPECT_EQ(prompter.file_requests[0].title, QStringLiteral("Umsetzen"));
+  EXPECT_NE(Bytes(project / "1.QZV").find(" 12345.678  23456.789  123.456           12345 1 2 E 1\r\n"),
+            std::string::npos);
+
+  // ALK: LOTA.ALK and the count.
+  Answer({project / "LOTA.KL"});
+  window->Trigger("ausgleichung.umsetzung.alk");
+  EXPECT_TRUE(fs::exists(project / "LOTA.ALK"));
+  ASSERT_FALSE(prompter.messages.empty());
+  EXPECT_EQ(prompter.messages.back().text.split(QLatin1Char('\n')).front(), QStringLiteral("5 ALK Punkte geschrieben"));
+
+  // EDBS: the save picker proposes the list's name with the extension EDB; cancelling writes nothing.
+  Answer({project / "LOTA.KL"});
+  Answer({});
+  window->Trigger("ausgleichung.umsetzung.edbs");
+  ASSERT_EQ(prompter.file_requests.size(), 4u);
+  EXPECT_EQ(prompter.file_requests[3].proposed_file, QString::fromStdString((project / "LOTA.EDB").string()));
+  EXPECT_EQ(prompter.file_requests[3].mode, desktop::FileMode::kCreate);
+  EXPECT_FALSE(fs::exists(project / "LOTA.EDB"));
+  Answer({project / "LOTA.KL"});
+  Answer({project / "OUT.EDB"});
+  window->Trigger("ausgleichung.umsetzung.edbs");
+  EXPECT_EQ(Bytes(project / "OUT.EDB").substr(0, 8), "EDBS0 98");
+
+  // A list that cannot be read: the error, and the previous file stays.
+  const std::string before = Bytes(project / "1.QZV");
+  prompter.messages.clear();
+  Answer({project / "MISSING.KL"});
+  window->Trigger("ausgleichung.umsetzung.qzverm");
+  EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Keine Ergebnisdatei gefunden!")});
+  EXPECT_EQ(Bytes(project / "1.QZV"), before);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr std::string_view kF11 =
     "GPS-Punktdatei(*.KAR)|*.KAR|*.DAT|*.DAT|*.PKT|*.PKT|Alle Dateien(*.*)|*.*";
 constexpr std::string_view kF12 = "LOTA Ergebnisdatei (*.KL*)|*.KL*";
 constexpr std::string_view kF13 = "Alle Dateien (*.*)|*.*";
+// Every coordinate list the postprocessor writes (heights too), for the EDBS export.
+constexpr std::string_view kLists = "LOTA Ergebnisdatei (*.KL*;*.H)|*.KL*;*.H|Alle Dateien (*.*)|*.*";
 constexpr std::string_view kF14 =
     "PUNKTE.DAT|PUNKTE.DAT|Punktdatei(*.DAT)|*.DAT|Punktdatei(*.PKT)|*.PKT|Kartesisch(*.KAR)|*.KAR|"
     "Alle(*.*)|*.*";
@@ -206,11 +208,14 @@ std::vector<MenuEntry> BuildEntries() {
                     "LOTATABL.EXE", {"<proj>/KooTABLE.DB"}, W::kNone));
   e.push_back(Start("ausgleichung.transformation", AG, "", "&Transformation", K::kDetached,
                     "TRAF7.exe", {"<proj>"}, W::kNone));
-  e.push_back(Entry("ausgleichung.umsetzung.qzverm", AG, DU, "&QZVERM", K::kNotYet));
-  e.push_back(Entry("ausgleichung.umsetzung.edbs", AG, DU, "&EDBS", K::kNotYet));
+  e.push_back(Pick("ausgleichung.umsetzung.qzverm", AG, DU, "&QZVERM", K::kQzvermExport,
+                   {kF12, "", "Umsetzen", M::kMustExist}));
+  e.push_back(Pick("ausgleichung.umsetzung.edbs", AG, DU, "&EDBS", K::kEdbsExport,
+                   {kLists, "", "Ergebnisdatei auswählen", M::kMustExist}));
   e.push_back(Start("ausgleichung.umsetzung.punktverzeichnis", AG, DU, "&Punktverzeichnis",
                     K::kWait, "PLIST.exe", {}, W::kProject));
-  e.push_back(Entry("ausgleichung.umsetzung.alk", AG, DU, "&ALK Punktformat", K::kNotYet));
+  e.push_back(Pick("ausgleichung.umsetzung.alk", AG, DU, "&ALK Punktformat", K::kAlkExport,
+                   {kF12, "", "Umsetzen", M::kMustExist}));
   e.push_back(Start("ausgleichung.netzbild", AG, "", "Netzbild", K::kDetached, "KPX.exe",
                     {"<proj>/LOTA.EIN"}, W::kNone));
 

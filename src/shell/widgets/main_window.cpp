@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "chainrun/start_and_wait.h"
+#include "conversions/cadastral_export.h"
 #include "conversions/measurement_files.h"
 #include "conversions/set_means.h"
 #include "parameter_dialog.h"
@@ -247,6 +248,9 @@ void MainWindow::Run(const MenuEntry& entry) {
     case ActionKind::kTivexRun: RunTivex(entry); break;
     case ActionKind::kSetMeans: RunSetMeans(entry); break;
     case ActionKind::kTapeMeasures: RunTapeMeasures(entry); break;
+    case ActionKind::kQzvermExport:
+    case ActionKind::kAlkExport:
+    case ActionKind::kEdbsExport: RunExport(entry); break;
     case ActionKind::kNewBeb: RunNewBeb(entry); break;
     case ActionKind::kBebReferences: RunBebReferences(entry); break;
     case ActionKind::kTrimble: {
@@ -399,6 +403,44 @@ void MainWindow::RunTapeMeasures(const MenuEntry& entry) {
       case conv::TapeMeasureResult::kWriteFailed: Error(Q(outcome.message)); break;
     }
   }
+}
+
+void MainWindow::RunExport(const MenuEntry& entry) {
+  const QStringList files = Pick(entry);
+  if (files.isEmpty()) return;
+  const fs::path list = files.front().toStdString();
+  fs::path output;
+  conv::ExportKind kind = conv::ExportKind::kQzverm;
+  if (entry.kind == ActionKind::kQzvermExport) {
+    output = project_dir_ / (std::to_string(project_number_) + ".QZV");
+  } else if (entry.kind == ActionKind::kAlkExport) {
+    kind = conv::ExportKind::kAlk;
+    output = project_dir_ / "LOTA.ALK";
+  } else {
+    kind = conv::ExportKind::kEdbs;
+    std::string error;
+    desktop::FileRequest request;
+    request.title = Q(entry.picker.title);
+    request.start_dir = QP(project_dir_);
+    request.filter = Q(QtFilter("EDBS-Datei (*.EDB)|*.EDB|Alle Dateien (*.*)|*.*"));
+    request.mode = desktop::FileMode::kCreate;
+    request.default_suffix = QStringLiteral("EDB");
+    request.proposed_file = QP(*conv::DefaultExportPath(kind, list, "", error));
+    const QStringList chosen = env_.prompter->ChooseFiles(request);
+    if (chosen.isEmpty()) return;
+    output = chosen.front().toStdString();
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const conv::ExportOutcome outcome = conv::ExportCoordinateList(kind, list, output);
+  QApplication::restoreOverrideCursor();
+  if (!outcome.written) {
+    Error(Q(outcome.message));
+    return;
+  }
+  QStringList lines;
+  if (!outcome.message.empty()) lines << Q(outcome.message);
+  for (const std::string& skipped : outcome.skipped) lines << Q(skipped);
+  if (!lines.isEmpty()) Information(lines.join(QLatin1Char('\n')));
 }
 
 void MainWindow::RunNewBeb(const MenuEntry& entry) {

@@ -90,6 +90,8 @@ class MainWindow : public QMainWindow {
   void RunTivex(const MenuEntry& entry);
   void RunSetMeans(const MenuEntry& entry);
   void RunTapeMeasures(const MenuEntry& entry);
+  // The exchange files made from a coordinate list: QZVERM, ALK, EDBS.
+  void RunExport(const MenuEntry& entry);
   void RunNewBeb(const MenuEntry& entry);
   void RunBebReferences(const MenuEntry& entry);
   QStringList Pick(const MenuEntry& entry);

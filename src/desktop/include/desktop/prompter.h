@@ -31,6 +31,7 @@ struct FileRequest {
   QString filter;           // Qt form: "Orvo Meßdaten (*.RLF);;Alle Dateien (*.*)"
   FileMode mode = FileMode::kOpen;
   QString default_suffix;   // set on the dialog (create pickers), without dot
+  QString proposed_file;    // a file the dialog starts with selected (full path), or empty
 };
 
 class Prompter {

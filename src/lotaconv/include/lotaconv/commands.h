@@ -2,6 +2,9 @@
 //
 //   lotaconv satzmittel [-p PROJECT] FILE.RLF...   set means into PROJECT (default: .)
 //   lotaconv spannmass FILE...                     tape-measure files converted in place
+//   lotaconv qzv LIST [-o FILE] [--project-number N]   QZVERM file from a coordinate list
+//   lotaconv alk LIST [-o FILE]                        ALK point file
+//   lotaconv edbs LIST [-o FILE]                       EDBS file
 //   lotaconv --help | --version
 //
 // Each subcommand is one row of a table; a new converter is a new row. Usage errors print the
@@ -38,5 +41,8 @@ int RunLotaconv(std::span<const std::string> args, std::ostream& out, std::ostre
 
 int RunSetMeansCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int RunTapeMeasureCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunQzvermCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunAlkCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int RunEdbsCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace lota::conv

@@ -39,6 +39,9 @@ enum class ActionKind {
   kTivexRun,           // picker, wait TIVEX [file] in the program dir, then editor on file.LST
   kSetMeans,           // picker (multi), set means into Viruruv.LST and MESS.DAT of the project
   kTapeMeasures,       // picker (multi), each tape-measure file converted in place
+  kQzvermExport,       // picker for a coordinate list, "<project number>.QZV" in the project
+  kAlkExport,          // picker for a coordinate list, LOTA.ALK in the project
+  kEdbsExport,         // picker for a coordinate list, save picker for the EDBS file
   kNewBeb,             // create picker, a missing BEB file written with its header, editor
   kTrimble,            // the Trimble converter's dialog
   kBebReferences,      // BEB picker, then GPS files (multi) whose record (`document`) replaces its kind

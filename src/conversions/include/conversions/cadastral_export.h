@@ -1,0 +1,71 @@
+// Cadastral exchange files made from a coordinate list of adjusted points: the QZVERM coordinate
+// list ("<project number>.QZV"), the ALK point file ("LOTA.ALK") and the EDBS file (the list's
+// name with the extension "EDB").
+//
+// Every exporter takes the coordinates of the list as they stand: the list already holds full
+// coordinates, and the header's additive constants are information only. An exchange file is
+// written under a temporary name beside its target and renamed over it only when it is complete,
+// so a failed export leaves the previous file as it was.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/coordinate_list.h"
+
+namespace lota::conv {
+
+// The accuracy class of a point from its mean position error: 1 up to 0.02 m, 2 up to 0.04 m,
+// 3 above.
+int PositionAccuracyClass(double mp);
+
+// Text from a 1-based position, as many characters as there are (empty past the end).
+std::string CopyText(std::string_view text, std::size_t first, std::size_t count);
+
+// The numbering district of a point from its grid coordinates: with E = floor(Y / 1000) and
+// N = floor(X / 1000) as decimal text, characters 1-2 of E, 1-2 of N, 3-4 of E, 3-4 of N.
+// Nothing when E or N has fewer than four digits (local coordinates have no district).
+std::optional<std::string> NumberingDistrict(double y, double x);
+
+// The name in ALK form: a name that begins with the point's district stays; any other is replaced
+// by the district followed by its last six characters. Without a district the name stays.
+std::string AlkPointName(std::string_view name, double y, double x);
+
+// One exchange file's contents and what the export reports.
+struct ExportText {
+  std::string text;                    // lines separated by '\n' (UTF-8)
+  int points = 0;                      // point lines written
+  std::vector<std::string> skipped;    // points passed over, with the reason
+};
+
+ExportText QzvermText(const CoordinateList& list);
+ExportText AlkText(const CoordinateList& list);
+ExportText EdbsText(const CoordinateList& list);
+
+enum class ExportKind { kQzverm, kAlk, kEdbs };
+
+// Where an export writes without an explicit output name: beside the list, "<project>.QZV",
+// "LOTA.ALK", or the list's name with its extension replaced by "EDB" ("LOTA.KL" -> "LOTA.EDB").
+// For QZVERM the project number is `project_number` when given, else the first line of
+// "AUFTRAG.DAT" beside the list; nothing (with `error`) when neither gives one.
+std::optional<std::filesystem::path> DefaultExportPath(ExportKind kind, const std::filesystem::path& list,
+                                                       const std::string& project_number,
+                                                       std::string& error);
+
+struct ExportOutcome {
+  bool written = false;
+  int points = 0;
+  std::string message;                // the report when written, the error when not
+  std::vector<std::string> skipped;   // points passed over, with the reason
+};
+
+// Reads the list and writes the exchange file atomically. A list that cannot be opened gives
+// "Keine Ergebnisdatei gefunden!", a list with a line that cannot be read gives its file and line;
+// in both cases nothing is written and the previous file stays.
+ExportOutcome ExportCoordinateList(ExportKind kind, const std::filesystem::path& list,
+                                   const std::filesystem::path& output);
+
+}  // namespace lota::conv
