@@ -59,10 +59,11 @@ class DxfWriter {
   }
 
  private:
+  // The group code right-aligned in three characters (codes 0 … 999).
   void Code(int code) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%3d\r\n", code);
-    out_ += buf;
+    char buf[5] = {' ', ' ', ' ', '\r', '\n'};
+    for (int i = 2; i >= 0 && (code > 0 || i == 2); --i, code /= 10) buf[i] = static_cast<char>('0' + code % 10);
+    out_.append(buf, sizeof buf);
   }
   void Group(int code, std::string_view value) {
     Code(code);
