@@ -5,6 +5,8 @@
 //                  error ellipses, residuals, legend), as kpx --export does
 //   redraw         of the whole network ("show all"), and after a pan and after a zoom step
 //                  once zoomed in around the centre; the list already loaded
+//   DXF and HPGL   KPX.DXF and KPX.PLT of the whole network at 1 : 1000 (the list loaded, every
+//                  point kind on), written into the project directory
 //
 // When the project has no result tables yet, KooTABLE (every point with residuals and an error
 // ellipse) and STRTABLE (every line, one in a hundred flagged as a gross error) are written first
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kpx/cad_export.h"
 #include "kpx/loading.h"
 #include "kpx/picture_export.h"
 #include "kpx/renderer.h"
@@ -146,10 +149,21 @@ int main(int argc, char** argv) {
     l.ZoomAbout(800, 600, (step++ % 2) == 0 ? 2.0 / 3.0 : 1.5);
     const QImage img = lota::kpx::RenderImage(l, settings, options_for(results));
   });
+  l.Alles();
+  std::size_t dxf_bytes = 0;
+  const double cad = Best(5, [&] {
+    lota::kpx::CadExportOptions o;
+    o.settings = settings;
+    std::string message;
+    if (!lota::kpx::ExportCad(l, o, dir, message)) std::fprintf(stderr, "%s\n", message.c_str());
+  });
+  dxf_bytes = std::filesystem::file_size(dir / "KPX.DXF");
   std::printf("%d points, %d lines: load and draw %.3f s, redraw of the whole network %.3f s, "
               "after pan %.3f s, after zoom %.3f s (zoomed in once)\n",
               points, lines, load_draw, whole, pan, zoom);
   std::printf("  of which (best of each) control file with the result tables beside it %.3f s, picture %.3f s\n",
               read_best, draw_best);
+  std::printf("  DXF and HPGL export %.3f s (KPX.DXF %.1f MB, KPX.PLT %.1f MB)\n", cad, dxf_bytes / 1e6,
+              std::filesystem::file_size(dir / "KPX.PLT") / 1e6);
   return 0;
 }

@@ -4,7 +4,8 @@
 #   bench/kpx/run_kpx.sh [points ...]     default 20000 100000
 #
 # For each size: kpx_bench (load and draw, redraw after pan and zoom; best of five, in-process)
-# and the whole program, kpx --export of a PNG, under /usr/bin/time.
+# and the whole program, kpx --export of a PNG and kpx --export-dxf (KPX.DXF and KPX.PLT at
+# 1 : 1000), under /usr/bin/time.
 # LOTA_BIN names the directory of the programs (default build/bin), LOTA_BENCH_DIR the scratch
 # directory (default /tmp/lota-bench).
 set -euo pipefail
@@ -22,4 +23,6 @@ for n in "$@"; do
   "$bin/kpx_bench" "$d"
   XDG_CONFIG_HOME="$d/config" /usr/bin/time -f "kpx --export $n points: wall %e s, CPU %U + %S s, peak %M KiB, exit %x" \
     "$bin/kpx" --export "$d/LOTA.png" "$d/LOTA.EIN"
+  XDG_CONFIG_HOME="$d/config" /usr/bin/time -f "kpx --export-dxf $n points: wall %e s, CPU %U + %S s, peak %M KiB, exit %x" \
+    "$bin/kpx" --export-dxf "$d/LOTA.EIN" >/dev/null
 done

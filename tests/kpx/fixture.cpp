@@ -23,6 +23,55 @@ LoadResult LoadFourPoints(const KpxSettings& settings) {
   return LoadControlFile(TextbookDir("Benning83_DistanceDirection_fix") + "/LOTA.EIN", settings, 600, 650);
 }
 
+Liste GaussKruegerPlot() {
+  Liste l;
+  l.frame.Netztyp = 2;
+  const struct {
+    double e, n;
+    PunktTyp typ;
+    PunktArt art;
+  } pts[] = {{3501234.5, 5601100.2, PunktTyp::Pkt, PunktArt::FP},   {3502080.1, 5601530.7, PunktTyp::Krei, PunktArt::FL},
+             {3503010.9, 5600990.3, PunktTyp::Kreu, PunktArt::FH},  {3501710.4, 5600120.8, PunktTyp::Qua, PunktArt::NP},
+             {3502650.6, 5599870.1, PunktTyp::Rau, PunktArt::NP},   {3500870.2, 5600400.5, PunktTyp::Drei, PunktArt::NP}};
+  int nr = 0;
+  for (const auto& q : pts) {
+    Punkt p;
+    p.PNr = ++nr;
+    p.XWPu = q.e;
+    p.YWPu = q.n;
+    p.PktTyp = q.typ;
+    p.PktArt = q.art;
+    l.AddPunkt(p);
+    PktText t;
+    t.TNr = nr;
+    t.Aus = "GK" + std::to_string(nr);
+    l.AddPktText(t);
+  }
+  const struct {
+    int a, b;
+    LinieAttr attr;
+    std::uint8_t k;
+  } edges[] = {{1, 2, LinieAttr::AR1, kST},        {1, 3, LinieAttr::AR2, kDH1},         {1, 4, LinieAttr::AST, kDH2},
+               {1, 5, LinieAttr::ARI1, 0},         {1, 6, LinieAttr::ARI2, kST},         {2, 3, LinieAttr::ASTI, kDH1 | kDH2},
+               {2, 4, LinieAttr::Null, kST},       {2, 5, LinieAttr::AR1, kGPS},         {2, 6, LinieAttr::AR2, kGPS | kST},
+               {3, 4, LinieAttr::AST, kGPS},       {3, 5, LinieAttr::Null, kGPS},        {3, 6, LinieAttr::ARI1, kGPS}};
+  for (const auto& e : edges) {
+    Kante k;
+    k.ANr = e.a;
+    k.ENr = e.b;
+    k.LAttr = e.attr;
+    k.KAttr = e.k;
+    l.AddKante(k);
+  }
+  Switches& sw = l.sw;
+  sw.ShowFP = sw.ShowFL = sw.ShowFH = sw.ShowNP = sw.ShowPktText = sw.ShowBeob = sw.ShowHilfP = true;
+  l.Weite = 1600;
+  l.Hoehe = 1200;
+  l.FindWorldMinMax();
+  l.Alles();
+  return l;
+}
+
 std::string PointLine(const std::string& key, const std::string& number, double easting, double northing, int niv) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "%s %-14s %d %.3f %.3f 0.0 0 0.0 0 0 0", key.c_str(), number.c_str(), niv, easting,

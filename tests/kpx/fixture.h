@@ -30,6 +30,12 @@ LoadResult LoadFourPoints(const KpxSettings& settings = KpxSettings());
 
 // A point record line: key, number in columns 5 to 18, level, easting, northing and the other
 // fields of a grid point record.
+// A plot built in code with Gauss-Krüger coordinates (eastings about 3.5e6, northings about
+// 5.6e6): six points, one of each symbol, and lines of every direction state, GPS vectors,
+// distance ticks and both kinds of height-difference dash. Every kind and switch on, "show all"
+// done for a picture of 1600 × 1200.
+Liste GaussKruegerPlot();
+
 std::string PointLine(const std::string& key, const std::string& number, double easting, double northing, int niv = 0);
 
 }  // namespace lota::kpx::testing

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "kpx/cad_export.h"
 #include "kpx/picture_export.h"
 #include "kpx/renderer.h"
 #include "kpx/settings.h"
@@ -123,7 +124,7 @@ int Run(int argc, char** argv) {
     std::printf("kpx %s\n", kVersionText);
     return 0;
   }
-  const bool headless = cl->picture.has_value();
+  const bool headless = cl->picture.has_value() || cl->cad;
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -150,6 +151,26 @@ int Run(int argc, char** argv) {
   }
   for (const std::string& m : plot.messages) Say("kpx: " + m);
   ApplyShowList(*cl, plot.list);
+  if (cl->cad) {
+    // Every point kind, the whole network in view; the files go next to the input.
+    CadExportOptions o;
+    o.settings = settings;
+    o.picture = cl->size;
+    o.resolution = cl->resolution;
+    const auto stored = StoredPrintScale(*OpenUserSettings());
+    o.scale = cl->scale_text ? *cl->scale_text : std::to_string(stored.value_or(kDefaultExportScale));
+    plot.list.Weite = cl->size.width();
+    plot.list.Hoehe = cl->size.height();
+    plot.list.Alles();
+    const std::filesystem::path dir = cl->input.parent_path().empty() ? std::filesystem::path(".")
+                                                                       : cl->input.parent_path();
+    if (!ExportCad(plot.list, o, dir, message)) {
+      Say("kpx: " + message);
+      return 1;
+    }
+    std::printf("%s\n", CadExportDoneMessage());
+    return 0;
+  }
   const bool pdf = AsciiUpper(cl->picture->extension().string()) == ".PDF";
   const bool ok = pdf ? ExportPdf(plot.list, settings, plot.results, cl->scale, *cl->picture, message)
                       : ExportImage(plot.list, settings, plot.results, cl->size, *cl->picture, message);

@@ -278,6 +278,12 @@ constexpr long long kMaxGridSegments = 200000;
 // Lines closer than this (pixels) are left out.
 constexpr double kMinGridSpacing = 2.0;
 
+// A grid segment keeps the world vertices it was computed from, not the rounded picture's.
+void AddGridLine(const Liste& list, std::vector<Primitive>& out, Layer layer, Pt a, Pt b, Pt world_a, Pt world_b,
+                 Colour c) {
+  if (AddLine(list, out, layer, a, b, c)) out.back().world = {{world_a.x, world_a.y}, {world_b.x, world_b.y}};
+}
+
 std::string Part(const std::string& s, std::size_t pos, std::size_t n) {
   return pos >= s.size() ? std::string() : s.substr(pos, n);
 }
@@ -313,9 +319,13 @@ void GridPrimitives(const Liste& list, const PictureInput& in, std::vector<Primi
   const double parallels = (static_cast<double>(b_first) - b_end) / 6.0 + 1;
   if (!(meridians * parallels + parallels * (meridians * 10) < kMaxGridSegments)) return;
   const Colour c = in.settings->TKCol;
-  auto at = [&](long long l_min, long long b_min) {
+  auto world = [&](long long l_min, long long b_min) {
     const GridPoint g = GeographicToGrid(proj, list.frame.meridian, b_min / 60.0, l_min / 60.0, ell);
-    return Picture(list, g.easting, g.northing);
+    return Pt{g.easting, g.northing};
+  };
+  auto at = [&](long long l_min, long long b_min) {
+    const Pt w = world(l_min, b_min);
+    return Picture(list, w.x, w.y);
   };
   for (long long k = 0;; ++k) {
     const long long l = l_first + k * 10;
@@ -325,7 +335,7 @@ void GridPrimitives(const Liste& list, const PictureInput& in, std::vector<Primi
       const long long b = b_first - m * 6;
       if (static_cast<double>(b) < b_end) break;
       const Pt from = at(l, b), to = at(l, b - 6);
-      AddLine(list, out, Layer::kGrid, from, to, c);
+      AddGridLine(list, out, Layer::kGrid, from, to, world(l, b), world(l, b - 6), c);
       AddText(list, out, Layer::kGrid,
               {to.x + 2.0 * in.metrics.point_size, to.y + 2.0 * in.metrics.height}, std::to_string(n), c);
       n += 100;
@@ -337,7 +347,7 @@ void GridPrimitives(const Liste& list, const PictureInput& in, std::vector<Primi
     for (long long k = 0;; ++k) {
       const long long l = l_first + k;
       if (static_cast<double>(l) > l_end) break;
-      AddLine(list, out, Layer::kGrid, at(l, b), at(l + 1, b), c);
+      AddGridLine(list, out, Layer::kGrid, at(l, b), at(l + 1, b), world(l, b), world(l + 1, b), c);
     }
   }
 }
@@ -363,7 +373,7 @@ void KilometreGridPrimitives(const Liste& list, const PictureInput& in, std::vec
       const double n = n0 - static_cast<double>(m) * 1000.0;
       if (n < bottom) break;
       const Pt from = Picture(list, e, n), to = Picture(list, e, n - 1000.0);
-      AddLine(list, out, Layer::kKilometreGrid, from, to, c);
+      AddGridLine(list, out, Layer::kKilometreGrid, from, to, {e, n}, {e, n - 1000.0}, c);
       const auto ek = CheckedTrunc(e / 1000.0), nk = CheckedTrunc((n - 1000.0) / 1000.0);
       if (ek && nk) {
         AddText(list, out, Layer::kKilometreGrid,
@@ -377,7 +387,8 @@ void KilometreGridPrimitives(const Liste& list, const PictureInput& in, std::vec
     for (long long k = 0;; ++k) {
       const double e = e0 + static_cast<double>(k) * 1000.0;
       if (e > right) break;
-      AddLine(list, out, Layer::kKilometreGrid, Picture(list, e, n), Picture(list, e + 1000.0, n), c);
+      AddGridLine(list, out, Layer::kKilometreGrid, Picture(list, e, n), Picture(list, e + 1000.0, n), {e, n},
+                  {e + 1000.0, n}, c);
     }
   }
 }

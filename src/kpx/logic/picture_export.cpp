@@ -7,6 +7,7 @@
 #include <cmath>
 #include <future>
 
+#include "kpx/cad_export.h"
 #include "kpx/plot_file.h"
 #include "records/control_record.h"
 #include "text/checked_integer.h"
@@ -18,13 +19,15 @@ namespace fs = std::filesystem;
 const char* Usage() {
   return "Aufruf: kpx [LOTA.EIN|NETZ.KPX]\n"
          "       kpx --export BILD.png|BILD.pdf [--size BxH] [--scale M] [--show LISTE] LOTA.EIN|NETZ.KPX\n"
+         "       kpx --export-dxf [--scale M] [--resolution R] [--size BxH] [--show LISTE] LOTA.EIN|NETZ.KPX\n"
+         "       (schreibt KPX.DXF und KPX.PLT in das Verzeichnis der Eingabedatei)\n"
          "LISTE: durch Kommas getrennt aus ellipses,residuals,heights,grid,legend\n"
          "       (ohne --show: ellipses,residuals,legend)\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& message) {
   CommandLine cl;
-  bool size_given = false, scale_given = false, show_given = false;
+  bool size_given = false, scale_given = false, show_given = false, resolution_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -43,6 +46,17 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     } else if (a == "--export") {
       if (!value(v)) return std::nullopt;
       cl.picture = fs::path(v);
+    } else if (a == "--export-dxf") {
+      cl.cad = true;
+    } else if (a == "--resolution") {
+      if (!value(v)) return std::nullopt;
+      const auto r = ParsePrintScale(v);
+      if (!r || *r > 100000) {
+        message = "Ungültige Auflösung: " + v;
+        return std::nullopt;
+      }
+      cl.resolution = *r;
+      resolution_given = true;
     } else if (a == "--size") {
       if (!value(v)) return std::nullopt;
       const auto x = v.find('x');
@@ -56,12 +70,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       size_given = true;
     } else if (a == "--scale") {
       if (!value(v)) return std::nullopt;
-      long long m = 0;
-      if (!ParseInt(v, m) || m < 1 || m > 100000000) {
-        message = "Ungültiger Maßstab: " + v;
-        return std::nullopt;
-      }
-      cl.scale = m;
+      cl.scale_text = v;
       scale_given = true;
     } else if (a == "--show") {
       if (!value(v)) return std::nullopt;
@@ -93,8 +102,30 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
   }
   if (cl.help || cl.version) return cl;
-  if (!cl.picture && (size_given || scale_given || show_given)) {
-    message = "--size, --scale und --show nur mit --export";
+  if (cl.cad && cl.picture) {
+    message = "--export und --export-dxf schließen sich aus";
+    return std::nullopt;
+  }
+  if (!cl.picture && !cl.cad && (size_given || scale_given || show_given)) {
+    message = "--size, --scale und --show nur mit --export oder --export-dxf";
+    return std::nullopt;
+  }
+  if (resolution_given && !cl.cad) {
+    message = "--resolution nur mit --export-dxf";
+    return std::nullopt;
+  }
+  if (cl.scale_text) {
+    // The picture export takes whole scales; the CAD export any positive number.
+    long long m = 0;
+    const auto cad_scale = ParsePrintScale(*cl.scale_text);
+    if (cl.cad ? !cad_scale : (!ParseInt(*cl.scale_text, m) || m < 1 || m > 100000000)) {
+      message = "Ungültiger Maßstab: " + *cl.scale_text;
+      return std::nullopt;
+    }
+    if (!cl.cad) cl.scale = m;
+  }
+  if (cl.cad && cl.input.empty()) {
+    message = "Keine Eingabedatei";
     return std::nullopt;
   }
   if (cl.picture) {

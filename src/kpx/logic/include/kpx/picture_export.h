@@ -20,6 +20,9 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::optional<std::filesystem::path> picture;  // --export
+  bool cad = false;                              // --export-dxf: KPX.DXF and KPX.PLT
+  std::optional<std::string> scale_text;         // --scale as given (checked for --export-dxf)
+  double resolution = 1016.0;                    // --resolution (with --export-dxf)
   QSize size{1600, 1200};                        // --size
   std::optional<long long> scale;                // --scale (1 : M)
   bool ellipses = true, residuals = true, heights = false, grid = false, legend = true;  // --show
