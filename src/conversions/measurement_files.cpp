@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "field_text.h"
 #include "text/encoding.h"
 #include "text/number_format.h"
 #include "text/text_file.h"
@@ -26,18 +27,8 @@ std::string SystemError(const fs::path& file, int error_number) {
   return file.string() + ": " + std::strerror(error_number);
 }
 
-bool ParseNumber(std::string_view text, double& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  if (p != end && *p == '+') ++p;
-  if (p == end) return false;
-  auto [ptr, ec] = std::from_chars(p, end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value);
-}
-
-bool IsBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
+using detail::IsBlankLine;
+using detail::ParseNumber;
 
 // A point number as the check-distance record writes it: Str(x:w:1) with the point and the
 // decimal taken out, so w - 2 characters wide; a number too long for that keeps a blank in front.
@@ -144,7 +135,7 @@ TapeMeasureOutcome ConvertTapeMeasureFile(const fs::path& file) {
   bool first = true;
   while (reader.ReadRawLine(line)) {
     const bool too_long = reader.LineTooLong();
-    if (!too_long && IsBlank(line)) continue;
+    if (!too_long && IsBlankLine(line)) continue;
     if (first && !too_long && line.rfind("SK", 0) == 0) {
       out.result = TapeMeasureResult::kAlreadyConverted;
       out.message = AlreadyConvertedText(file);

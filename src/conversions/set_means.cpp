@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "field_text.h"
 #include "text/encoding.h"
 #include "text/file_commit.h"
 #include "text/file_names.h"
@@ -30,12 +31,8 @@ struct BadField {
   std::string text;
 };
 
-bool IsBlankLine(std::string_view line) {
-  for (char ch : line) {
-    if (ch != ' ' && ch != '\t' && ch != '\r') return false;
-  }
-  return true;
-}
+using detail::IsBlankLine;
+using detail::ParseNumber;
 
 // Columns `from` to `to` (1-based, inclusive); what lies beyond the end of the line is blank.
 std::string_view Cols(std::string_view line, int from, int to) {
@@ -55,15 +52,6 @@ std::string Compact(std::string_view field) {
     if (ch != ' ' && ch != '\t') out += ch;
   }
   return out;
-}
-
-bool ParseNumber(const std::string& text, double& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  if (p != end && *p == '+') ++p;
-  if (p == end) return false;
-  auto [ptr, ec] = std::from_chars(p, end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
 // A number field; blank is 0 ("not measured").
@@ -893,7 +881,7 @@ bool ParseLimit(std::string line, double& value) {
   for (char& ch : line) {
     if (ch == ',') ch = '.';
   }
-  return ParseNumber(std::string(Trim(line)), value);
+  return ParseNumber(Trim(line), value);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "conversions/set_means.h"
 #include "shell/projects.h"
+#include "recording_launcher.h"
 #include "shell_test_support.h"
 #include "tables/project_tables.h"
 #include "trimble_dialog.h"
@@ -26,26 +27,6 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::TempDir;
 using testing::Write;
-
-class NoLauncher : public desktop::Launcher {
- public:
-  struct Start {
-    QString program;
-    QStringList args;
-    QString working_dir;
-  };
-  bool StartDetached(const QString& program, const QStringList& args,
-                     const QString& working_dir) override {
-    starts.push_back({program, args, working_dir});
-    return true;
-  }
-  std::vector<Start> starts;
-  bool OpenUrl(const QUrl& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<QUrl> opened;
-};
 
 class ConverterMenu : public ::testing::Test {
  protected:
@@ -81,7 +62,7 @@ class ConverterMenu : public ::testing::Test {
   TempDir dir{"lota-convmenu"};
   fs::path program, project;
   desktop::ScriptedPrompter prompter;
-  NoLauncher launcher;
+  testing::RecordingLauncher launcher;
   std::unique_ptr<QSettings> settings;
   ShellEnvironment environment;
   std::unique_ptr<MainWindow> window;
@@ -172,7 +153,7 @@ TEST_F(ConverterMenu, BebFileAndItsReferences) {
   const fs::path beb = project / "NEU.BEB";
   ASSERT_TRUE(fs::exists(beb));
   EXPECT_NE(Bytes(beb).find("AU NEU\r\n"), std::string::npos);
-  EXPECT_EQ(launcher.opened.size(), 1u);
+  EXPECT_EQ(launcher.urls.size(), 1u);
 
   Write(beb, "AU x\r\nRF /a.GPS\r\nCC y\r\n");
   // Cancelling the GPS file dialog leaves the BEB file alone.

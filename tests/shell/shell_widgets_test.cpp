@@ -30,6 +30,7 @@
 #include "project_list.h"
 #include "settings_dialog.h"
 #include "text_window.h"
+#include "recording_launcher.h"
 #include "shell_test_support.h"
 
 namespace lota::shell {
@@ -37,28 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::RecordingLauncher;
 using testing::Write;
-
-// Records what would have been started.
-class RecordingLauncher : public desktop::Launcher {
- public:
-  struct Start {
-    QString program;
-    QStringList args;
-    QString working_dir;
-  };
-  bool StartDetached(const QString& program, const QStringList& args,
-                     const QString& working_dir) override {
-    starts.push_back({program, args, working_dir});
-    return true;
-  }
-  bool OpenUrl(const QUrl& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  std::vector<Start> starts;
-  std::vector<QUrl> urls;
-};
 
 // A program directory with the templates and stand-ins, a data directory, a settings file, and a
 // project directory.
