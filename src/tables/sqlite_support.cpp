@@ -41,7 +41,8 @@ bool OpenDatabase(const std::filesystem::path& path, int flags, Database& db,
   // text constant: otherwise a table lacking a field would read as one holding the field's name.
   if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK ||
       sqlite3_busy_timeout(raw, BusyTimeoutMilliseconds()) != SQLITE_OK ||
-      sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK) {
+      sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) != SQLITE_OK) {
     error = Failure(what, raw);
     db.reset();
     return false;

@@ -70,13 +70,6 @@ bool ReadTableFile(const fs::path& file, TableFileContents& contents, std::strin
   // rolled back before anything is read; the connection itself writes nothing.
   Database db;
   if (!OpenDatabase(path, SQLITE_OPEN_READWRITE, db, what, error)) return false;
-  // A quoted name that is no column must be an error ("no such column"), not a text constant
-  // of that name: without this, a table lacking a field would read as one holding its name.
-  if (sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK ||
-      sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) != SQLITE_OK) {
-    error = Failure(what, db.get());
-    return false;
-  }
   if (!Execute(db.get(), "PRAGMA query_only = 1", what, error)) return false;
   // One read transaction: the state and the rows come from the same commit.
   if (!Execute(db.get(), "BEGIN", what, error)) return false;
