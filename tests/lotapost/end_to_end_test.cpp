@@ -22,8 +22,13 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 // Runs a program; its output goes to `log`.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& log) {
   std::string command = Quoted(program);
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " >" + Quoted(log.string()) + " 2>&1";
+  for (const std::string& a : args) {
+    command += ' ';
+    command += Quoted(a);
+  }
+  command += " >";
+  command += Quoted(log.string());
+  command += " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -95,6 +95,22 @@ TEST(Job, FixturePlanGivesTheHandComputedList) {
   EXPECT_EQ(again->size(), 6u);
 }
 
+TEST(Job, ListOfManyPointsReadsBack) {
+  std::vector<Point> points(100000);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].name = "N";
+    points[i].name += std::to_string(i);
+  }
+  Scratch dir;
+  WriteCrLf(dir / "GROSS.KL", CoordinateListText(points, "Titel"));
+  CoordinateList list;
+  std::string error;
+  ASSERT_EQ(ReadCoordinateList(dir / "GROSS.KL", list, error), CoordinateListRead::kRead) << error;
+  EXPECT_EQ(list.header.type, kListPositions);
+  EXPECT_EQ(list.header.new_points, 100000);
+  EXPECT_EQ(list.points.size(), 100000u);
+}
+
 TEST(Job, PointTableAndAlkFile) {
   Scratch dir;
   JobOutcome o = RunJob(FixtureJob(dir.path(), kTypeTable));
@@ -242,7 +258,9 @@ TEST(Job, FailedLinesAreReportedAndTheRestIsWritten) {
             " 2.00 A XX 10\n"
             "23.01 S1 A 50 D 50\n"
             "23.01 S9 A 50 ZZ 50\n"
-            " 9.00 A C E ZZ S8\n");
+            " 9.00 A C E ZZ S8\n"
+            "25.20 100 1 10.0 20.0\n"
+            "25.20 0100 1 30.0 40.0\n");
   JobRequest r = FixtureJob(dir.path(), kTypeList);
   r.plan = dir / "JUNK.RPL";
   const JobOutcome o = RunJob(r);
@@ -258,8 +276,11 @@ TEST(Job, FailedLinesAreReportedAndTheRestIsWritten) {
   CoordinateList list;
   std::string error;
   ASSERT_EQ(ReadCoordinateList(dir / "LOTAPOST.KL", list, error), CoordinateListRead::kRead);
-  ASSERT_EQ(list.points.size(), 1u);
-  EXPECT_EQ(list.points[0].name, "S1");
+  // Every point reads back, "100" and "0100" as two points.
+  std::vector<std::string> names;
+  for (const CoordinatePoint& p : list.points) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"0100", "100", "S1"}));
+  EXPECT_NEAR(list.points[0].y, 30.0, 1e-9);
 }
 
 // A table held by another program, or a directory that cannot be written: a message and every

@@ -127,6 +127,13 @@ TEST_F(Window, ChosenFilesRunAndShowTheProtocolInColour) {
   EXPECT_EQ(launcher_.starts[0], QString::fromStdString((scratch_ / "bin/lotatabl").string() + " " +
                                                         (project_ / "MLTABLE.DB").string()));
   EXPECT_EQ(launcher_.starts[1], File("LotaPost.LST"));
+
+  // A double-click on a file field opens the file, except a table.
+  QTest::mouseDClick(w.PlanField(), Qt::LeftButton);
+  w.ControlPointsField()->setText(File("KooTABLE.DB"));
+  QTest::mouseDClick(w.ControlPointsField(), Qt::LeftButton);
+  ASSERT_EQ(launcher_.starts.size(), 3);
+  EXPECT_EQ(launcher_.starts[2], File("PLAN.RPL"));
 }
 
 TEST_F(Window, SettingsAreReadOnceAndWrittenOnClose) {

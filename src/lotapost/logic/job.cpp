@@ -47,9 +47,13 @@ bool ReadPointTable(const fs::path& file, std::vector<Point>& points, std::strin
   std::string error;
   if (!tables::ReadTableFile(file, contents, error) ||
       contents.table != tables::TableId::kPoints) {
-    message = "Kann Anschlusspunktdatei nicht öffnen.";
-    if (!error.empty()) message += "\n" + error;
-    else message += "\n" + file.string() + ": keine Koordinatentabelle";
+    message = "Kann Anschlusspunktdatei nicht öffnen.\n";
+    if (error.empty()) {
+      message += file.string();
+      message += ": keine Koordinatentabelle";
+    } else {
+      message += error;
+    }
     return false;
   }
   const tables::TableDescriptor& d = tables::Describe(tables::TableId::kPoints);
@@ -195,7 +199,10 @@ std::string ListTitle(const std::string& description, std::string date, std::str
 }
 
 std::string CoordinateListText(const std::vector<Point>& points, const std::string& title) {
-  std::string out = Format("2%5d 0 0  100 100 1 9 0 0\n", {points.size()});
+  // A count of six digits or more is set apart from the type, so that the line still reads as
+  // type and count.
+  std::string out = Format(points.size() > 99999 ? "2 %d" : "2%5d", {points.size()});
+  out += " 0 0  100 100 1 9 0 0\n";
   out += title + "\n";
   out += "PUNKTNUMMER        NIV        Y           X   vY vX vP mY mX mP  A  B Phi ST\n";
   for (const Point& p : points) {
