@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
@@ -156,6 +159,18 @@ TEST(Print, FrameOfThePrintableAreaOnTheScreenPicture) {
   for (const auto& [m, f, dpi] : refused) {
     EXPECT_TRUE(PrintAreaFrame({4724, 6780}, dpi, dpi, m, f).isEmpty()) << m << " " << f << " " << dpi;
   }
+
+  // On a printer the frame is its printable area (not the whole sheet): at the screen's own scale
+  // (1 : M on 96 dpi) it is that area in 96 dpi pixels.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageMargins(QMarginsF(10, 20, 10, 20), QPageLayout::Millimeter);
+  const QSize area = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+  EXPECT_EQ(PrintAreaFrameFor(printer, 25000, PrintFaktor(25000, 96)),
+            QSize(static_cast<int>(std::lround(area.width() * 96.0 / printer.resolution())),
+                  static_cast<int>(std::lround(area.height() * 96.0 / printer.resolution()))));
+  EXPECT_NEAR(PrintAreaFrameFor(printer, 25000, PrintFaktor(25000, 96)).width(), 718, 1);  // 190 mm
 
   KpxSettings s;
   s.PPCol = 0x00FF00;
