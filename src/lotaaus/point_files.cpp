@@ -12,6 +12,7 @@
 #include "text/number_format.h"
 #include "text/text_file.h"
 #include "lotaaus/driver.h"
+#include "records/coordinate_list.h"
 #include "lotaaus/points.h"
 
 namespace lota::aus {
@@ -81,13 +82,18 @@ void WritePointFiles(Context& ctx, const std::vector<AdjustedPoint>& adjusted) {
   const bool cartesian = t == kNetCartesian || t == kNetCartesianTrf;
   const bool utm = p.projection == 1;
   const bool ellipses = p.mode != kModeRobust;
-  const std::string header1 =
-      PasStr(static_cast<long long>(t), 3) + PasStr(static_cast<long long>(ctx.points.new_count), 5) +
-      PasStr(cartesian ? 0.0 : p.y_offset, 12, 3) + PasStr(cartesian ? 0.0 : p.x_offset, 12, 3) +
-      PasStr(static_cast<long long>(p.position_status), 5) + PasStr(static_cast<long long>(p.height_status), 5) +
-      PasStr(static_cast<long long>(p.ellipsoid_code), 3) +
-      PasStr(static_cast<long long>(p.central_meridian != 0 ? p.central_meridian : 9), 4) +
-      PasStr(static_cast<long long>(cartesian ? 3 : p.projection), 3) + PasStr(static_cast<long long>(code), 4);
+  CoordinateListHeader header;
+  header.type = t;
+  header.new_points = static_cast<int>(ctx.points.new_count);
+  header.y_offset = cartesian ? 0.0 : p.y_offset;
+  header.x_offset = cartesian ? 0.0 : p.x_offset;
+  header.position_status = p.position_status;
+  header.height_status = p.height_status;
+  header.ellipsoid_code = p.ellipsoid_code;
+  header.central_meridian = p.central_meridian != 0 ? p.central_meridian : 9;
+  header.projection = cartesian ? 3 : p.projection;
+  header.height_reference = code;
+  const std::string header1 = CoordinateListHeaderLine(header);
   const std::string header2 =
       p.title + " Berechnet: " + ctx.clock.date + " - " + PasStr(ctx.clock.time, 6, 2) + " Uhr.";
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/number_format.h"
 #include "text/text_file.h"
 
 namespace lota {
@@ -67,6 +68,35 @@ bool ReadHeaderColumns(std::string_view line, CoordinateListHeader& h) {
   }
   return true;
 }
+
+}  // namespace
+
+std::string CoordinateListHeaderLine(const CoordinateListHeader& h) {
+  const std::string fields[] = {
+      PasStr(static_cast<long long>(h.type), 3),
+      PasStr(static_cast<long long>(h.new_points), 5),
+      PasStr(h.y_offset, 12, 3),
+      PasStr(h.x_offset, 12, 3),
+      PasStr(static_cast<long long>(h.position_status), 5),
+      PasStr(static_cast<long long>(h.height_status), 5),
+      PasStr(static_cast<long long>(h.ellipsoid_code), 3),
+      PasStr(static_cast<long long>(h.central_meridian), 4),
+      PasStr(static_cast<long long>(h.projection), 3),
+      PasStr(static_cast<long long>(h.height_reference), 4),
+  };
+  // Within the columns, a constant of twelve characters may touch the count before it. A count
+  // that overflows its column cannot be read by columns at all, and the line is then read by
+  // blanks: every field that would touch the one before it is set apart.
+  const bool by_blanks = fields[1].size() > 5;
+  std::string line;
+  for (const std::string& f : fields) {
+    if (by_blanks && !line.empty() && f.front() != ' ') line += ' ';
+    line += f;
+  }
+  return line;
+}
+
+namespace {
 
 // The first header line; by its columns, else (a field widened by a large value) by blanks.
 bool ReadHeader(std::string_view line, CoordinateListHeader& h) {

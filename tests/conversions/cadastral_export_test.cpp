@@ -104,6 +104,43 @@ TEST(CoordinateList, ReadsEachTypeWithCoordinatesAsTheyStand) {
   EXPECT_EQ(h.points[2].status, "FH");
 }
 
+TEST(CoordinateList, HeaderLineReadsBackForEveryCountAndConstant) {
+  ScratchDir dir;
+  struct Case {
+    int count;
+    double y0, x0;
+    const char* line;
+  };
+  const Case cases[] = {
+      {6, 3500000.0, 5600000.0, "  2    6 3500000.000 5600000.000  100    0  1   9  0   0"},
+      {99999, 0.0, 0.0, nullptr},
+      // Six digits: the count overflows its column, so touching fields are set apart.
+      {100000, 32500000.0, 5600000.0, "  2 100000 32500000.000 5600000.000  100    0  1   9  0   0"},
+      {1234567, 0.0, 0.0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CoordinateListHeader h;
+    h.type = 2;
+    h.new_points = c.count;
+    h.y_offset = c.y0;
+    h.x_offset = c.x0;
+    h.position_status = 100;
+    h.ellipsoid_code = 1;
+    h.central_meridian = 9;
+    const std::string line = CoordinateListHeaderLine(h);
+    if (c.line) EXPECT_EQ(line, c.line);
+    dir.Write("L.KL", {line, "Titel", "PUNKTNUMMER"});
+    const CoordinateList back = Read(dir.Path() / "L.KL");
+    EXPECT_EQ(back.header.type, 2);
+    EXPECT_EQ(back.header.new_points, c.count);
+    EXPECT_DOUBLE_EQ(back.header.y_offset, c.y0);
+    EXPECT_DOUBLE_EQ(back.header.x_offset, c.x0);
+    EXPECT_EQ(back.header.position_status, 100);
+    EXPECT_EQ(back.header.central_meridian, 9);
+  }
+}
+
 TEST(CoordinateList, RefusesLinesWithoutTheNumbersOfTheirType) {
   ScratchDir dir;
   struct Case {

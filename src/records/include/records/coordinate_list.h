@@ -76,6 +76,12 @@ struct CoordinateList {
 bool ListHasPositions(int type);
 bool ListHasHeights(int type);
 
+// The first header line: type (3), count (5), the two additive constants (12:3), position and
+// height status (5 each), ellipsoid (3), central meridian (4), projection (3), height reference
+// (4). A count of six digits or more does not fit its field; then every field that would touch the
+// one before it is set apart by a blank, so that the line reads by blanks (the reader's fallback).
+std::string CoordinateListHeaderLine(const CoordinateListHeader& header);
+
 enum class CoordinateListRead { kRead, kCannotOpen, kBadLine };
 
 // Reads a list. Point lines of types 1, 2, 3 and 51 are read with their values; those of the
