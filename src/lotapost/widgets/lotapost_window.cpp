@@ -63,6 +63,8 @@ QPushButton* BrowseButton() {
 LotaPostWindow::LotaPostWindow(const WindowEnvironment& env, QWidget* parent)
     : QMainWindow(parent), env_(env) {
   setWindowTitle(QStringLiteral("LOTAPOST Ver. ") + env_.version);
+  run_ = new desktop::BackgroundRun(this, this);
+  run_->SetShowDialog(false);  // most plans take a moment; the status line says what runs
 
   auto* tools = addToolBar(QStringLiteral("Werkzeuge"));
   tools->setMovable(false);
@@ -282,10 +284,14 @@ void LotaPostWindow::Compute() {
   request.version = S(env_.version);
   request.outputs.check_tables_dir = work_dir_;
   request.outputs.listing_dir = plan.parent_path();
+  statusBar()->showMessage(QStringLiteral("Rechnen …"));
+  JobOutcome outcome;
+  QString error;
+  if (!run_->Run(QStringLiteral("Rechnen"), [&](desktop::Progress&) { outcome = RunJob(request); }, &error)) {
+    statusBar()->showMessage(QString());
+    return Tell(error);
+  }
   statusBar()->showMessage(QString());
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  JobOutcome outcome = RunJob(request);
-  QApplication::restoreOverrideCursor();
 
   if (outcome.status == JobStatus::kInputFailed) {
     // A number the plan cannot give stops the run: the protocol and the message say the same.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "desktop/background_run.h"
 #include "lotapost/job.h"
 #include "lotapost/settings.h"
 
@@ -87,6 +88,8 @@ class LotaPostWindow : public QMainWindow {
   // plan's directory at the end of a run. Every relative name is taken against it.
   std::filesystem::path work_dir_;
   std::optional<RunResult> last_run_;
+  // Runs the job on a worker thread: the window waits disabled, repaints, and cannot be closed.
+  desktop::BackgroundRun* run_ = nullptr;
 
   QTabWidget* sheets_ = nullptr;
   QLineEdit* plan_edit_ = nullptr;
