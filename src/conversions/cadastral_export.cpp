@@ -161,11 +161,14 @@ ExportText AlkText(const CoordinateList& list) {
   return out;
 }
 
-ExportText EdbsText(const CoordinateList& list) {
+ExportText EdbsText(const CoordinateList& list, const EdbsRecordMade& made) {
   ExportText out;
   const int type = list.header.type;
   if (!ListExportable(type)) return out;
+  const std::size_t total = list.points.size();
+  std::size_t done = 0;
   for (const CoordinatePoint& p : list.points) {
+    ++done;
     if (p.extra_level) continue;
     const std::string& name = p.name;
     if (name.empty() || !IsDigit(name.front()) || !IsDigit(name.back())) continue;
@@ -188,8 +191,11 @@ ExportText EdbsText(const CoordinateList& list) {
       content += Format("%6.6d%1d", {std::llround(p.h * 1000.0), 2});
     }
     content += Format("%1d%-10s", {2, p.mp <= 0.02 ? "AB" : "B"});
-    out.text += "EDBS0" + PasStr(static_cast<long long>(content.size()), 3) + content + '\n';
+    const std::string record = "EDBS0" + PasStr(static_cast<long long>(content.size()), 3) + content;
+    out.text += record;
+    out.text += '\n';
     ++out.points;
+    if (made) made(done, total, record);
   }
   return out;
 }
@@ -222,7 +228,8 @@ std::optional<fs::path> DefaultExportPath(ExportKind kind, const fs::path& list,
   return dir / (number + ".QZV");
 }
 
-ExportOutcome ExportCoordinateList(ExportKind kind, const fs::path& list_path, const fs::path& output) {
+ExportOutcome ExportCoordinateList(ExportKind kind, const fs::path& list_path, const fs::path& output,
+                                   const EdbsRecordMade& made) {
   ExportOutcome outcome;
   CoordinateList list;
   std::string error;
@@ -238,7 +245,7 @@ ExportOutcome ExportCoordinateList(ExportKind kind, const fs::path& list_path, c
   }
   const ExportText text = kind == ExportKind::kQzverm ? QzvermText(list)
                           : kind == ExportKind::kAlk  ? AlkText(list)
-                                                      : EdbsText(list);
+                                                      : EdbsText(list, made);
   outcome.points = text.points;
   outcome.skipped = text.skipped;
   if (!WriteTextFileAtomically(output, text.text)) {

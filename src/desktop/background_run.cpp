@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,11 +35,14 @@ class ProgressDialog : public QDialog {
 
 class ForwardingProgress : public Progress {
  public:
-  explicit ForwardingProgress(std::function<void(const QString&)> post) : post_(std::move(post)) {}
+  ForwardingProgress(std::function<void(const QString&)> post, std::function<void(int)> post_percent)
+      : post_(std::move(post)), post_percent_(std::move(post_percent)) {}
   void Set(const QString& text) override { post_(text); }
+  void SetPercent(int percent) override { post_percent_(std::clamp(percent, 0, 100)); }
 
  private:
   std::function<void(const QString&)> post_;
+  std::function<void(int)> post_percent_;
 };
 
 QString AlreadyRunningText(const QString& running_title) {
@@ -81,6 +85,15 @@ void BackgroundRun::ShowProgress(const QString& text) {
   emit ProgressChanged(text);
 }
 
+void BackgroundRun::ShowPercent(int percent) {
+  percent_ = percent;
+  if (progress_bar_) {
+    progress_bar_->setValue(percent);
+    progress_bar_->show();
+  }
+  emit PercentChanged(percent);
+}
+
 void BackgroundRun::UpdateElapsed() {
   if (elapsed_label_) elapsed_label_->setText(ElapsedText(elapsed_.elapsed()));
 }
@@ -94,6 +107,7 @@ bool BackgroundRun::Run(const QString& title, const std::function<void(Progress&
   running_ = true;
   title_ = title;
   progress_text_.clear();
+  percent_ = -1;
   elapsed_.start();
 
   // Everything the run changes in the GUI is undone here, whatever way Run is left.
@@ -128,7 +142,12 @@ bool BackgroundRun::Run(const QString& title, const std::function<void(Progress&
     progress_label_->setMinimumWidth(320);
     elapsed_label_ = new QLabel(ElapsedText(0), dialog);
     elapsed_label_->setObjectName(QStringLiteral("elapsed"));
+    progress_bar_ = new QProgressBar(dialog);
+    progress_bar_->setObjectName(QStringLiteral("progressBar"));
+    progress_bar_->setRange(0, 100);
+    progress_bar_->hide();  // shown once the job tells how far it has come
     layout->addWidget(progress_label_);
+    layout->addWidget(progress_bar_);
     layout->addWidget(elapsed_label_);
     dialog->show();
     connect(&ticker, &QTimer::timeout, this, &BackgroundRun::UpdateElapsed);
@@ -136,9 +155,13 @@ bool BackgroundRun::Run(const QString& title, const std::function<void(Progress&
   }
 
   // Progress lines travel to the GUI thread as queued calls on this object.
-  ForwardingProgress progress([this](const QString& text) {
-    QMetaObject::invokeMethod(this, [this, text] { ShowProgress(text); }, Qt::QueuedConnection);
-  });
+  ForwardingProgress progress(
+      [this](const QString& text) {
+        QMetaObject::invokeMethod(this, [this, text] { ShowProgress(text); }, Qt::QueuedConnection);
+      },
+      [this](int percent) {
+        QMetaObject::invokeMethod(this, [this, percent] { ShowPercent(percent); }, Qt::QueuedConnection);
+      });
 
   QString failure;
   bool failed = false;

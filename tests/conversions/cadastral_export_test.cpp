@@ -238,6 +238,21 @@ TEST(CadastralExport, EdbsRecords) {
   EXPECT_EQ(lines[2], "EDBS0 98" + fixed + "000000001000120000000000000" "100351200100056120010003" "2B         ");
   EXPECT_EQ(kl.skipped.size(), 2u);
 
+  // Each record is told as it is made, in file order, with how far the list has been read.
+  std::vector<std::string> told;
+  std::size_t last_done = 0, total = 0;
+  const CoordinateList list = Read(kLists / "LOTA.KL");
+  const ExportText again = EdbsText(list, [&](std::size_t done, std::size_t all, std::string_view record) {
+    EXPECT_GT(done, last_done);
+    last_done = done;
+    total = all;
+    told.emplace_back(record);
+  });
+  EXPECT_EQ(told, lines);
+  EXPECT_EQ(total, list.points.size());
+  EXPECT_LE(last_done, total);
+  EXPECT_EQ(again.text, kl.text);
+
   struct Case {
     const char* what;
     int type;

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QThread>
 #include <QWidget>
 
@@ -124,6 +125,35 @@ TEST(BackgroundRun, JobThatThrowsGivesItsTextAndLeavesTheWindowAsItWas) {
   window.setEnabled(false);
   EXPECT_TRUE(run.Run(QStringLiteral("Ausgleichung"), [](Progress&) {}));
   EXPECT_FALSE(window.isEnabled());
+}
+
+TEST(BackgroundRun, PercentShowsTheBarAndIsKeptWithinItsRange) {
+  QWidget window;
+  BackgroundRun run(&window);
+  std::vector<int> seen;
+  bool bar_hidden_at_first = false, bar_shown_later = false;
+  QObject::connect(&run, &BackgroundRun::ProgressChanged, &run, [&](const QString&) {
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"))) bar_hidden_at_first = bar->isHidden();
+  });
+  QObject::connect(&run, &BackgroundRun::PercentChanged, &run, [&](int percent) {
+    seen.push_back(percent);
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar")))
+      bar_shown_later = !bar->isHidden() && bar->value() == percent;
+  });
+  EXPECT_EQ(run.ProgressPercent(), -1);
+  EXPECT_TRUE(run.Run(QStringLiteral("EDBS Umsetzung"), [](Progress& progress) {
+    progress.Set(QStringLiteral("Zählen"));
+    progress.SetPercent(-5);
+    progress.SetPercent(40);
+    progress.SetPercent(250);
+  }));
+  EXPECT_TRUE(bar_hidden_at_first);
+  EXPECT_TRUE(bar_shown_later);
+  EXPECT_EQ(seen, (std::vector<int>{0, 40, 100}));
+  EXPECT_EQ(run.ProgressPercent(), 100);
+  // A new run starts without a percentage.
+  EXPECT_TRUE(run.Run(QStringLiteral("Ausgleichung"), [](Progress&) {}));
+  EXPECT_EQ(run.ProgressPercent(), -1);
 }
 
 TEST(ElapsedText, MinutesAndSeconds) {

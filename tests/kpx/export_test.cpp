@@ -97,6 +97,19 @@ TEST(Export, ExitCodesForBadCommandLinesAndUnreadableInput) {
       {{"--export", QString::fromStdString(png), QString::fromStdString(bad_kpx.string())}, 1},
       {{"--export", "/nonexistent/dir/x.png",
         QString::fromStdString(testing::TextbookDir("Benning83_DistanceDirection_fix") + "/LOTA.EIN")}, 1},
+      // Printing into a PDF: the scale must be a whole number from 1 to 10^7.
+      {{"--print-pdf", "p.pdf", "--scale", "0", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--scale", "-5", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--scale", "abc", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--scale", "", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--scale", "2.5", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.png", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--size", "10x10", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf", "--export-dxf", "LOTA.EIN"}, 2},
+      {{"--print-pdf", "p.pdf"}, 2},
+      {{"--print-pdf"}, 2},
+      {{"--print-pdf", "/nonexistent/dir/p.pdf",
+        QString::fromStdString(testing::TextbookDir("Benning83_DistanceDirection_fix") + "/LOTA.EIN")}, 1},
       {{"--help"}, 0},
       {{"--version"}, 0},
   };
@@ -106,6 +119,30 @@ TEST(Export, ExitCodesForBadCommandLinesAndUnreadableInput) {
     if (c.exit_code != 0) {
       EXPECT_FALSE(r.err.empty());
     }
+  }
+}
+
+TEST(Export, PrintsIntoAPdfAtTheGivenScaleOrNotAtAll) {
+  ProjectDir dir;
+  const QString ein = QString::fromStdString(testing::TextbookDir("Benning83_DistanceDirection_fix") + "/LOTA.EIN");
+  const auto pdf = dir.Path() / "DRUCK.pdf";
+  KpxRun r = Kpx({"--print-pdf", QString::fromStdString(pdf.string()), "--scale", "25000", ein}, dir.Path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+
+  // A bad scale changes nothing; a name taken by a directory fails and leaves no temporary.
+  r = Kpx({"--print-pdf", QString::fromStdString(pdf.string()), "--scale", "0", ein}, dir.Path());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("0"), std::string::npos);
+  std::filesystem::create_directory(dir.Path() / "TAKEN.pdf");
+  r = Kpx({"--print-pdf", QString::fromStdString((dir.Path() / "TAKEN.pdf").string()), ein}, dir.Path());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  std::ifstream again(pdf, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
 }
 

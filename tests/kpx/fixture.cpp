@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tables/result_tables.h"
+
 namespace lota::kpx::testing {
 
 ProjectDir::ProjectDir() = default;
@@ -77,6 +79,55 @@ std::string PointLine(const std::string& key, const std::string& number, double 
   std::snprintf(buf, sizeof buf, "%s %-14s %d %.3f %.3f 0.0 0 0.0 0 0 0", key.c_str(), number.c_str(), niv, easting,
                 northing);
   return buf;
+}
+
+bool WriteResultTables(const std::filesystem::path& dir, std::string& error) {
+  using namespace lota::tables;
+  if (!RecreateTables(dir, kAdjustmentTables, error)) return false;
+  ResultTablesWriter w;
+  if (!w.Open(dir, kAdjustmentTables, error)) return false;
+  const char* points[] = {"12", "12'3", "7", "123"};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"12'3", "7"}, {"7", "12'3"}, {"7", "8"}, {"12", "7"}, {"8", "12'3"}, {"x') OR ('1'='1", "7"}};
+  std::int32_t id = 0;
+  for (const char* p : points) {
+    ++id;
+    PointRow k;
+    k.ID = id;
+    k.PKT = p;
+    k.X = 1000.02 * id;
+    k.H = 0.5;
+    WgsPointRow w3;
+    w3.ID = id;
+    w3.PKT = p;
+    StartSystemPointRow w2;
+    w2.ID = id;
+    w2.PKT = p;
+    if (!w.Append(k, error) || !w.Append(w3, error) || !w.Append(w2, error)) return false;
+  }
+  id = 0;
+  for (const auto& [a, b] : pairs) {
+    ++id;
+    GpsVectorRow g;
+    g.ID = id;
+    g.P1 = a;
+    g.P2 = b;
+    DistanceRow s;
+    s.ID = id;
+    s.P1 = a;
+    s.P2 = b;
+    s.ST = 100.0 + id;
+    HeightDifferenceRow h;
+    h.ID = id;
+    h.P1 = a;
+    h.P2 = b;
+    DirectionRow r;
+    r.ID = id;
+    r.PS = a;
+    r.PZ = b;
+    if (!w.Append(g, error) || !w.Append(s, error) || !w.Append(h, error) || !w.Append(r, error)) return false;
+  }
+  return w.Commit(error);
 }
 
 }  // namespace lota::kpx::testing

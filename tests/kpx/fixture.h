@@ -38,4 +38,13 @@ Liste GaussKruegerPlot();
 
 std::string PointLine(const std::string& key, const std::string& number, double easting, double northing, int niv = 0);
 
+// The seven result tables of an adjustment in `dir`, with rows around the point "12'3" (a quote
+// in its number), the point "7", the points "12" and "123" (which only look alike) and the point
+// "x') OR ('1'='1". Each table's rows get the IDs 1, 2, ... in this order:
+//   KooTABLE, WGSTABLE, WGSYXTABLE: 12, 12'3, 7, 123
+//   GPSTABLE, STRTABLE, DHTABLE (P1 → P2) and RTGTABLE (PS → PZ):
+//     12'3 → 7, 7 → 12'3, 7 → 8, 12 → 7, 8 → 12'3, x') OR ('1'='1 → 7
+// False with the message when a table cannot be written.
+bool WriteResultTables(const std::filesystem::path& dir, std::string& error);
+
 }  // namespace lota::kpx::testing

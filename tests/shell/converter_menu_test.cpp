@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "desktop/background_run.h"
 #include "desktop/editor.h"
 #include "desktop/prompter.h"
 #include "main_window.h"
@@ -228,10 +229,22 @@ TEST_F(ConverterMenu, ExportsWriteExchangeFilesIntoTheProject) {
   EXPECT_EQ(prompter.file_requests[3].proposed_file, QString::fromStdString((project / "LOTA.EDB").string()));
   EXPECT_EQ(prompter.file_requests[3].mode, desktop::FileMode::kCreate);
   EXPECT_FALSE(fs::exists(project / "LOTA.EDB"));
+  // Written on the worker thread: the status line ends on the last record, the bar at 100.
+  auto* run = window->findChild<desktop::BackgroundRun*>();
+  ASSERT_NE(run, nullptr);
+  QStringList status;
+  QObject::connect(run, &desktop::BackgroundRun::ProgressChanged, run, [&](const QString& text) { status << text; });
   Answer({project / "LOTA.KL"});
   Answer({project / "OUT.EDB"});
   window->Trigger("ausgleichung.umsetzung.edbs");
-  EXPECT_EQ(Bytes(project / "OUT.EDB").substr(0, 8), "EDBS0 98");
+  const std::string edb = Bytes(project / "OUT.EDB");
+  EXPECT_EQ(edb.substr(0, 8), "EDBS0 98");
+  ASSERT_FALSE(status.isEmpty());
+  const std::string last_record = edb.substr(edb.rfind("EDBS0"));
+  EXPECT_EQ(status.back().toStdString() + "\r\n", last_record);
+  EXPECT_EQ(run->ProgressPercent(), 100);
+  EXPECT_EQ(prompter.messages.back().text.split(QLatin1Char('\n')).front(),
+            QStringLiteral("EDBS Datei %1 geschrieben").arg(QString::fromStdString((project / "OUT.EDB").string())));
 
   // A list that cannot be read: the error, and the previous file stays.
   const std::string before = Bytes(project / "1.QZV");

@@ -1,5 +1,6 @@
 // kpx: the network plot. With --export it writes the picture of a whole network as PNG or PDF
-// without a window; otherwise it opens the main window with the plot.
+// without a window, with --print-pdf it prints it at a scale into a PDF file, with --export-dxf it
+// writes the DXF and HPGL/2 files; otherwise it opens the main window with the plot.
 #include <QApplication>
 #include <QFileInfo>
 #include <QPageSize>
@@ -21,6 +22,7 @@
 #include "desktop/prompter.h"
 #include "kpx/cad_export.h"
 #include "kpx/picture_export.h"
+#include "kpx/print.h"
 #include "kpx/renderer.h"
 #include "kpx/settings.h"
 #include "main_window.h"
@@ -104,7 +106,7 @@ int Run(int argc, char** argv) {
     std::printf("kpx %s\n", kVersionText);
     return 0;
   }
-  const bool headless = cl->picture.has_value() || cl->cad;
+  const bool headless = cl->picture.has_value() || cl->cad || cl->print_pdf.has_value();
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -138,6 +140,22 @@ int Run(int argc, char** argv) {
   }
   for (const std::string& m : plot.messages) Say("kpx: " + m);
   ApplyShowList(*cl, plot.list);
+  if (cl->print_pdf) {
+    // As printed from a window that has just shown the whole network: from its top-left corner
+    // at 1 : M, M from --scale, else the print scale kept in the settings, else 25000.
+    const long long m =
+        cl->print_scale ? *cl->print_scale : StoredPrintScale(*OpenUserSettings()).value_or(kDefaultPrintScale);
+    plot.list.Weite = cl->size.width();
+    plot.list.Hoehe = cl->size.height();
+    plot.list.Alles();
+    RenderOptions o;
+    o.results = &plot.results;
+    if (!PrintToPdf(*cl->print_pdf, plot.list, settings, m, o, ScreenDpi(), message)) {
+      Say("kpx: " + message);
+      return 1;
+    }
+    return 0;
+  }
   if (cl->cad) {
     // Every point kind, the whole network in view; the files go next to the input.
     CadExportOptions o;

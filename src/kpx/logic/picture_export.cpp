@@ -9,6 +9,7 @@
 
 #include "kpx/cad_export.h"
 #include "kpx/plot_file.h"
+#include "kpx/print.h"
 #include "records/control_record.h"
 #include "text/checked_integer.h"
 #include "text/encoding.h"
@@ -21,6 +22,8 @@ const char* Usage() {
          "       kpx --export BILD.png|BILD.pdf [--size BxH] [--scale M] [--show LISTE] LOTA.EIN|NETZ.KPX\n"
          "       kpx --export-dxf [--scale M] [--resolution R] [--size BxH] [--show LISTE] LOTA.EIN|NETZ.KPX\n"
          "       (schreibt KPX.DXF und KPX.PLT in das Verzeichnis der Eingabedatei)\n"
+         "       kpx --print-pdf DATEI.pdf [--scale M] [--show LISTE] LOTA.EIN|NETZ.KPX\n"
+         "       (druckt das ganze Netz im Maßstab 1:M auf eine A4-Seite)\n"
          "LISTE: durch Kommas getrennt aus ellipses,residuals,heights,grid,legend\n"
          "       (ohne --show: ellipses,residuals,legend)\n";
 }
@@ -48,6 +51,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.picture = fs::path(v);
     } else if (a == "--export-dxf") {
       cl.cad = true;
+    } else if (a == "--print-pdf") {
+      if (!value(v)) return std::nullopt;
+      cl.print_pdf = fs::path(v);
     } else if (a == "--resolution") {
       if (!value(v)) return std::nullopt;
       const auto r = ParsePrintScale(v);
@@ -102,9 +108,31 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
   }
   if (cl.help || cl.version) return cl;
-  if (cl.cad && cl.picture) {
-    message = "--export und --export-dxf schließen sich aus";
+  if ((cl.cad ? 1 : 0) + (cl.picture ? 1 : 0) + (cl.print_pdf ? 1 : 0) > 1) {
+    message = "--export, --export-dxf und --print-pdf schließen sich aus";
     return std::nullopt;
+  }
+  if (cl.print_pdf) {
+    if (size_given || resolution_given) {
+      message = "--size und --resolution nicht mit --print-pdf";
+      return std::nullopt;
+    }
+    if (AsciiUpper(cl.print_pdf->extension().string()) != ".PDF") {
+      message = "Druckdatei muss .pdf sein: " + cl.print_pdf->string();
+      return std::nullopt;
+    }
+    if (cl.scale_text) {
+      cl.print_scale = PrintScaleFromText(*cl.scale_text);
+      if (!cl.print_scale) {
+        message = BadPrintScaleMessage(*cl.scale_text);
+        return std::nullopt;
+      }
+    }
+    if (cl.input.empty()) {
+      message = "Keine Eingabedatei";
+      return std::nullopt;
+    }
+    return cl;
   }
   if (!cl.picture && !cl.cad && (size_given || scale_given || show_given)) {
     message = "--size, --scale und --show nur mit --export oder --export-dxf";

@@ -72,6 +72,8 @@ class Executor {
     r_.protocol.push_back({std::move(text), red});
   }
   void Failed() { r_.any_line_failed = true; }
+  // A line that was computed but exceeds a limit: red, yet the line did not fail.
+  void Exceeded(std::string text, bool red) { r_.protocol.push_back({std::move(text), red}); }
 
   // Refuses names the result tables cannot hold; truncating could merge two names.
   bool NamesFit(const std::vector<std::string>& names) {
@@ -136,7 +138,7 @@ class Executor {
                                 {p.name, p.y, p.x, dy, dx, ds});
       const bool bad = ds > limit;
       if (bad) line += " ** Fehler";
-      Add(std::move(line), bad);
+      Exceeded(std::move(line), bad);
     }
     if (mean.status == kStatusInput) {
       mean.y = my;
@@ -173,7 +175,7 @@ class Executor {
         Format("2.00 %d %-16s %-16s gem. %8.3f ger. %8.3f fS %8.3f D(LGS %d) %8.3f",
                {n, n1, n2, measured, grid, fs, lgs_, admissible});
     if (exceeded) line += " **Fehler";
-    Add(std::move(line), exceeded);
+    Exceeded(std::move(line), exceeded);
     r_.distance_checks.push_back({n, n1, n2, measured, grid, exceeded ? 3 : 2, admissible, fs,
                                   exceeded});
     Add("");
@@ -312,7 +314,7 @@ class Executor {
     Add(Format("      S-gem.     S-ger.       fS     D(LGS %d)", {lgs_}));
     std::string check = Format("%16.3f %8.3f %8.3f %8.3f", {t.measured, t.grid, diff, admissible});
     if (exceeded) check += " **Berechnung trotz Fehler";
-    Add(std::move(check), exceeded);
+    Exceeded(std::move(check), exceeded);
     Add("      PN                 xN         yN          YN           XN  LGS");
     r_.measurement_lines.push_back(
         {n, pa.name, pe.name, t.measured, t.grid, cls, admissible, diff, exceeded});
@@ -345,7 +347,7 @@ class Executor {
   }
   static double Gap(const Point& p, Xy at) { return std::hypot(p.y - at.y, p.x - at.x); }
   void Duplicate(std::string line, double gap) {
-    Add(std::move(line), gap > AdmissiblePositionDifference(lgs_));
+    Exceeded(std::move(line), gap > AdmissiblePositionDifference(lgs_));
   }
 
   RunResult& r_;

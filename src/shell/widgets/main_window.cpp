@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 
 #include "chainrun/start_and_wait.h"
@@ -430,9 +432,42 @@ void MainWindow::RunExport(const MenuEntry& entry) {
     if (chosen.isEmpty()) return;
     output = chosen.front().toStdString();
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const conv::ExportOutcome outcome = conv::ExportCoordinateList(kind, list, output);
-  QApplication::restoreOverrideCursor();
+  conv::ExportOutcome outcome;
+  if (kind == conv::ExportKind::kEdbs) {
+    // On the worker thread with the progress bar and each record in the status line. The GUI
+    // thread gets a record at most every 40 ms (and the last one): a list of 100 000 points would
+    // otherwise queue 100 000 repaints.
+    QString error;
+    const bool ran = background_->Run(
+        QStringLiteral("EDBS Umsetzung"),
+        [&](desktop::Progress& progress) {
+          QElapsedTimer since_shown;
+          int percent = -1;
+          QString unshown;  // the last record made, when it has not been shown yet
+          const auto made = [&](std::size_t done, std::size_t total, std::string_view record) {
+            const int now = static_cast<int>(done * 100 / std::max<std::size_t>(total, 1));
+            if (now != percent) progress.SetPercent(percent = now);
+            unshown = QString::fromUtf8(record.data(), static_cast<qsizetype>(record.size()));
+            if (!since_shown.isValid() || since_shown.elapsed() >= 40) {
+              progress.Set(unshown);
+              unshown.clear();
+              since_shown.start();
+            }
+          };
+          outcome = conv::ExportCoordinateList(kind, list, output, made);
+          if (!unshown.isEmpty()) progress.Set(unshown);
+          if (outcome.written) progress.SetPercent(100);
+        },
+        &error);
+    if (!ran) {
+      Error(error);
+      return;
+    }
+  } else {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    outcome = conv::ExportCoordinateList(kind, list, output);
+    QApplication::restoreOverrideCursor();
+  }
   if (!outcome.written) {
     Error(Q(outcome.message));
     return;

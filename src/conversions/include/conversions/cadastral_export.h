@@ -8,7 +8,9 @@
 // so a failed export leaves the previous file as it was.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +43,13 @@ struct ExportText {
   std::vector<std::string> skipped;    // points passed over, with the reason
 };
 
+// Told of every EDBS record as it is made: the points of the list looked at so far (this one
+// included), the number of points in the list, and the record line without its line end.
+using EdbsRecordMade = std::function<void(std::size_t done, std::size_t total, std::string_view record)>;
+
 ExportText QzvermText(const CoordinateList& list);
 ExportText AlkText(const CoordinateList& list);
-ExportText EdbsText(const CoordinateList& list);
+ExportText EdbsText(const CoordinateList& list, const EdbsRecordMade& made = {});
 
 enum class ExportKind { kQzverm, kAlk, kEdbs };
 
@@ -65,7 +71,8 @@ struct ExportOutcome {
 // Reads the list and writes the exchange file atomically. A list that cannot be opened gives
 // "Keine Ergebnisdatei gefunden!", a list with a line that cannot be read gives its file and line;
 // in both cases nothing is written and the previous file stays.
+// `made` is called for every EDBS record (other kinds do not call it).
 ExportOutcome ExportCoordinateList(ExportKind kind, const std::filesystem::path& list,
-                                   const std::filesystem::path& output);
+                                   const std::filesystem::path& output, const EdbsRecordMade& made = {});
 
 }  // namespace lota::conv

@@ -32,6 +32,7 @@
 
 class QDialog;
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 namespace lota::desktop {
@@ -41,6 +42,8 @@ class Progress {
  public:
   virtual ~Progress() = default;
   virtual void Set(const QString& text) = 0;
+  // How far the job has come, 0 … 100; the dialog shows a progress bar from the first value on.
+  virtual void SetPercent(int percent) { (void)percent; }
 };
 
 // Elapsed time as the progress dialog shows it: "mm:ss", minutes growing beyond 59 ("125:07").
@@ -71,6 +74,8 @@ class BackgroundRun : public QObject {
 
   // The last progress line set by the current or the last job.
   QString ProgressText() const { return progress_text_; }
+  // The last percentage set by the current or the last job; -1 when it set none.
+  int ProgressPercent() const { return percent_; }
 
   // Ignores close requests of `window` (one more besides the constructor's) while Running().
   void GuardClose(QWidget* window);
@@ -78,6 +83,8 @@ class BackgroundRun : public QObject {
  signals:
   // A progress line has reached the GUI thread.
   void ProgressChanged(const QString& text);
+  // A percentage has reached the GUI thread.
+  void PercentChanged(int percent);
   // A guarded window was asked to close while a job ran, and stayed open.
   void CloseRefused();
 
@@ -86,6 +93,7 @@ class BackgroundRun : public QObject {
 
  private:
   void ShowProgress(const QString& text);
+  void ShowPercent(int percent);
   void UpdateElapsed();
 
   QPointer<QWidget> window_;
@@ -93,12 +101,14 @@ class BackgroundRun : public QObject {
   bool running_ = false;
   QString title_;
   QString progress_text_;
+  int percent_ = -1;
   QElapsedTimer elapsed_;
   // The dialog of the current run (null when it is not shown) and its labels. Guarded pointers:
   // the dialog is a child of the window and goes when the window goes.
   QPointer<QDialog> dialog_;
   QPointer<QLabel> progress_label_;
   QPointer<QLabel> elapsed_label_;
+  QPointer<QProgressBar> progress_bar_;
 };
 
 // The chain as a job of `run`: the progress line shows "LOTASORT" for the sort step and

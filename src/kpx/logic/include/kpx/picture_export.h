@@ -21,6 +21,8 @@ struct CommandLine {
   bool version = false;
   std::optional<std::filesystem::path> picture;  // --export
   bool cad = false;                              // --export-dxf: KPX.DXF and KPX.PLT
+  std::optional<std::filesystem::path> print_pdf;  // --print-pdf: printed into a PDF file
+  std::optional<long long> print_scale;            // --scale with --print-pdf (a whole number)
   std::optional<std::string> scale_text;         // --scale as given (checked for --export-dxf)
   double resolution = 1016.0;                    // --resolution (with --export-dxf)
   QSize size{1600, 1200};                        // --size

@@ -202,7 +202,8 @@ struct RunResult {
   std::vector<CheckRow> distance_checks;    // STRKTRTable
   PointList points;
   std::vector<Point> new_points;  // sorted, with coordinates
-  bool any_line_failed = false;   // a line of the plan could not be computed
+  // A line of the plan could not be computed (a limit exceeded by a computed line is no failure).
+  bool any_line_failed = false;
 };
 
 RunResult RunPlan(const std::vector<Point>& control_points, const std::vector<std::string>& plan,
