@@ -24,7 +24,9 @@
 #include "kpx/plot_file.h"
 #include "main_window.h"
 #include "picture_widget.h"
+#include "kpx/print.h"
 #include "plot_dialogs.h"
+#include "result_view.h"
 
 namespace lota::kpx {
 namespace {
@@ -408,6 +410,72 @@ TEST_F(Window, SmallWindowsActOnThePlot) {
   EXPECT_EQ(l.Legend.Bez1, "Projekt");
   EXPECT_EQ(l.Legend.Masstab, "5000");
   EXPECT_TRUE(l.sw.ShowLegende);
+}
+
+TEST_F(Window, PrintingAsksForThePrinterAndKeepsTheView) {
+  const fs::path pdf = dir_.Path() / "druck.pdf";
+  int asked = 0;
+  w_->print_dialog = [&](QPrinter& printer) {
+    ++asked;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  };
+  const double f = w_->List().Faktor;
+  const QPoint p1 = At("1");
+  w_->List().sw.ShowLegende = true;
+  // A scale that is not a whole number from 1 to 10^7: a message, no print dialog.
+  w_->ScaleField()->setText(QStringLiteral("0"));
+  w_->Print();
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(prompter_.messages.size(), 1u);
+  w_->ScaleField()->setText(QStringLiteral("5000"));
+  w_->Action(QStringLiteral("Netzbild drucken"))->trigger();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_GT(fs::file_size(pdf), 0u);
+  EXPECT_EQ(prompter_.messages.size(), 1u);
+  EXPECT_EQ(w_->List().Faktor, f);
+  EXPECT_EQ(At("1"), p1);
+  EXPECT_EQ(w_->List().Legend.Masstab, "5000");
+}
+
+TEST_F(Window, PrintAreaFrameOutlinesOneSheet) {
+  w_->ScaleField()->setText(QStringLiteral("5000"));
+  const QImage plain = w_->Picture()->Image().copy();
+  w_->Switch(QStringLiteral("Ausgabebereich"))->setChecked(true);
+  const QSize frame = PrintAreaFrameFor(w_->Printer(), 5000, 5);
+  ASSERT_TRUE(frame.width() > 10 && frame.width() < 600 && frame.height() > 10 && frame.height() < 650);
+  const QImage& framed = w_->Picture()->Image();
+  int changed = 0;
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      if (framed.pixel(x, y) == plain.pixel(x, y)) continue;
+      ++changed;
+      const bool on_outline = ((x == 0 || x == frame.width() - 1) && y < frame.height()) ||
+                              ((y == 0 || y == frame.height() - 1) && x < frame.width());
+      ASSERT_TRUE(on_outline) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, frame.width());  // dashed: not every pixel, but most of the outline
+  // The frame stays after a pan; a bad scale draws none.
+  w_->ScaleField()->setText(QStringLiteral("abc"));
+  w_->ShowAll();
+  EXPECT_EQ(w_->Picture()->Image(), plain);
+}
+
+TEST_F(Window, ResultViewOfAPickedPointOrLine) {
+  Mode("Ausgleichungsergebnisse zeigen");
+  Click(At("1"), Qt::RightButton);
+  EXPECT_EQ(w_->Results()->Caption(), QStringLiteral("Abriss nach der Ausgleichung Punkt 1"));
+  EXPECT_EQ(w_->Results()->ProjectDirectory(), dir_.Path());
+  Click(QPoint(300, 400), Qt::RightButton);  // the line 3-4
+  EXPECT_TRUE(w_->Results()->Caption().startsWith(QStringLiteral("Abriss nach der Ausgleichung P1= ")));
+  EXPECT_TRUE(w_->Results()->Caption().contains(QStringLiteral("3")));
+  // Choosing a point from the list shows its rows too.
+  w_->PointList()->setCurrentIndex(w_->PointList()->findText("2"));
+  w_->ShowChosenPoint();
+  EXPECT_EQ(w_->Results()->Caption(), QStringLiteral("Abriss nach der Ausgleichung Punkt 2"));
 }
 
 TEST_F(Window, MapGridsOnlyForProjectedNetworks) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
@@ -24,9 +25,11 @@
 #include "kpx/cad_export.h"
 #include "kpx/picture_export.h"
 #include "kpx/plot_file.h"
+#include "kpx/print.h"
 #include "kpx/renderer.h"
 #include "picture_widget.h"
 #include "plot_dialogs.h"
+#include "result_view.h"
 #include "text/encoding.h"
 #include "text/version.h"
 
@@ -95,6 +98,10 @@ KpxWindow::KpxWindow(const KpxEnvironment& env, QWidget* parent) : QMainWindow(p
   if (env_.store != nullptr) settings_ = LoadSettings(*env_.store);
   font_ = PictureFont();
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  print_dialog = [this](QPrinter& printer) {
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+  };
 
   picture_ = new PictureWidget(this);
   setCentralWidget(picture_);
@@ -186,7 +193,6 @@ void KpxWindow::BuildToolbar() {
           &QAction::triggered, this, &KpxWindow::ShowAll);
   QAction* print = AddAction(t, QStringLiteral("Netzbild drucken"), QStyle::SP_CustomBase, QStringLiteral("Dr"));
   connect(print, &QAction::triggered, this, &KpxWindow::Print);
-  print->setEnabled(false);  // enabled once the print routine is wired in (Print below)
   connect(AddAction(t, QStringLiteral("Netzbildeinstellungen"), QStyle::SP_CustomBase, QStringLiteral("◐")),
           &QAction::triggered, this, &KpxWindow::EditSettings);
   connect(AddAction(t, QStringLiteral("Legendentexte"), QStyle::SP_CustomBase, QStringLiteral("Aa")),
@@ -258,12 +264,11 @@ void KpxWindow::BuildSidePanel() {
   scale_ = new QLineEdit(t);
   scale_->setObjectName(QStringLiteral("EditMasstab"));
   scale_->setFixedWidth(80);
-  std::optional<long long> stored;
   if (env_.store != nullptr && env_.store->contains(QStringLiteral("KPXPAR/Druckmasstab"))) {
     const QString text = env_.store->value(QStringLiteral("KPXPAR/Druckmasstab")).toString().trimmed();
-    if (ParsePrintScale(text.toStdString())) scale_->setText(text);
+    if (PrintScaleFromText(text.toStdString())) scale_->setText(text);
   }
-  if (scale_->text().isEmpty()) scale_->setText(QStringLiteral("25000"));
+  if (scale_->text().isEmpty()) scale_->setText(QString::number(kDefaultPrintScale));
   connect(scale_, &QLineEdit::editingFinished, this, &KpxWindow::ScaleEdited);
   t->addWidget(scale_);
   points_ = new QComboBox(t);
@@ -340,7 +345,6 @@ void KpxWindow::SyncSwitches() {
   }
   Switch(QStringLiteral("TK25"))->setEnabled(grid);
   Switch(QStringLiteral("Kilometerquadrat"))->setEnabled(grid);
-  Switch(QStringLiteral("Ausgabebereich"))->setEnabled(false);  // with printing (DrawPrintArea below)
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,6 +380,10 @@ void KpxWindow::AfterLoad(OpenedPlot plot, const fs::path& path, bool plot_file)
     list_.Alles();
   }
   setWindowTitle(QStringLiteral("Netzbild ") + QP(path.filename()));
+  if (result_view_ != nullptr) {
+    result_view_->hide();
+    result_view_->SetProjectDirectory(path.parent_path());
+  }
   FillPointList();
   SetHidden(list_.HiddenNumbers());
   first_point_.reset();
@@ -457,6 +465,8 @@ bool KpxWindow::SavePlot() {
     Message(desktop::MessageKind::kError, Q(message));
     return false;
   }
+  // The result tables are those of the opened file's directory again.
+  if (result_view_ != nullptr && !opened_.empty()) result_view_->SetProjectDirectory(opened_.parent_path());
   for (const std::string& w : warnings) Message(desktop::MessageKind::kWarning, Q(w));
   return true;
 }
@@ -696,6 +706,7 @@ void KpxWindow::Press(QPoint at, Qt::MouseButton button) {
 void KpxWindow::Release(QPoint at, Qt::MouseButton) {
   if (!HasPlot() || !pressed_) return;
   pressed_ = false;
+  if (result_view_ != nullptr && Mode() != MouseMode::kResults) result_view_->hide();
   const std::int64_t dx = X(at) - X(press_), dy = Y(at) - Y(press_);
   if (dragging_legend_) {
     dragging_legend_ = false;
@@ -798,19 +809,21 @@ void KpxWindow::ApplyPointDialog() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<double> KpxWindow::PrintScale() const { return ParsePrintScale(scale_->text().toStdString()); }
+std::optional<long long> KpxWindow::PrintScale() const {
+  return PrintScaleFromText(scale_->text().toStdString());
+}
 
 void KpxWindow::ScaleEdited() {
   const QString text = scale_->text().trimmed();
-  if (!ParsePrintScale(text.toStdString())) {
-    Message(desktop::MessageKind::kError,
-            QStringLiteral("Ungültiger Maßstab: %1 (eine Zahl über 0 bis 10000000)").arg(text));
+  if (!PrintScaleFromText(text.toStdString())) {
+    Message(desktop::MessageKind::kError, Q(BadPrintScaleMessage(text.toStdString())));
     return;
   }
   if (env_.store != nullptr && env_.store->value(QStringLiteral("KPXPAR/Druckmasstab")).toString() != text) {
     env_.store->setValue(QStringLiteral("KPXPAR/Druckmasstab"), text);
     env_.store->sync();
   }
+  if (HasPlot() && Switch(QStringLiteral("Ausgabebereich"))->isChecked()) Rebuild();
 }
 
 void KpxWindow::SaveBitmap() {
@@ -898,10 +911,57 @@ void KpxWindow::PrinterSetup() {
   Rebuild();
 }
 
-// Printing, the print-area frame and the result view come with the print routine and the result
-// view widget; until then these are the places they plug into.
-void KpxWindow::Print() {}
-void KpxWindow::DrawPrintArea() {}
-void KpxWindow::ShowResultsFor(std::optional<std::size_t>, std::optional<std::size_t>) {}
+void KpxWindow::Print() {
+  if (!HasPlot()) return;
+  const QString text = scale_->text().trimmed();
+  const auto scale = PrintScaleFromText(text.toStdString());
+  if (!scale) {
+    Message(desktop::MessageKind::kError, Q(BadPrintScaleMessage(text.toStdString())));
+    return;
+  }
+  if (!print_dialog || !print_dialog(*printer_)) return;
+  RenderOptions o;
+  o.results = &results_;
+  o.KurzeNummern = short_numbers_;
+  o.font = font_;
+  std::string message;
+  if (!PrintOnPrinter(*printer_, ScreenDpi(), list_, settings_, *scale, o, message)) {
+    Message(desktop::MessageKind::kError, Q(message));
+  }
+  // The legend now names the printed scale.
+  Rebuild();
+}
+
+void KpxWindow::DrawPrintArea() {
+  if (!HasPlot() || !Switch(QStringLiteral("Ausgabebereich"))->isChecked()) return;
+  const auto scale = PrintScale();
+  if (!scale) return;
+  DrawPrintAreaFrame(picture_->Image(), PrintAreaFrameFor(*printer_, *scale, list_.Faktor), settings_);
+  picture_->update();
+}
+
+ResultView* KpxWindow::Results() {
+  if (result_view_ == nullptr) {
+    result_view_ = new ResultView(this);
+    result_view_->setWindowFlag(Qt::Tool);
+    result_view_->setWindowTitle(QStringLiteral("Ausgleichungsergebnisse"));
+    result_view_->resize(900, 300);
+    if (!opened_.empty()) result_view_->SetProjectDirectory(opened_.parent_path());
+  }
+  return result_view_;
+}
+
+void KpxWindow::ShowResultsFor(std::optional<std::size_t> point, std::optional<std::size_t> edge) {
+  if (point && *point < list_.Points().size()) {
+    Results()->ShowPoint(Q(list_.GetPktText(list_.Points()[*point].PNr)));
+  } else if (edge && *edge < list_.Edges().size()) {
+    const Kante& k = list_.Edges()[*edge];
+    Results()->ShowLine(Q(list_.GetPktText(k.ANr)), Q(list_.GetPktText(k.ENr)));
+  } else {
+    return;
+  }
+  result_view_->show();
+  result_view_->raise();
+}
 
 }  // namespace lota::kpx

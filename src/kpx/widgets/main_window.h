@@ -43,6 +43,7 @@ class LegendDialog;
 class PictureWidget;
 class PointListDialog;
 class PunktartDialog;
+class ResultView;
 
 struct KpxEnvironment {
   desktop::Prompter* prompter = nullptr;
@@ -107,11 +108,16 @@ class KpxWindow : public QMainWindow {
   double ZoomStep() const { return zoom_step_; }
   // The factor of one zoom-in step and its text in the settings dialog ("1.5" for 2/3).
   void SetZoomStep(double step, const QString& text);
-  // The print scale of the field, when it holds a valid one.
-  std::optional<double> PrintScale() const;
+  // The print scale of the field, when it holds a valid one (a whole number from 1 to 10^7).
+  std::optional<long long> PrintScale() const;
+  // "Netzbild drucken": the print dialog (print_dialog), then the picture at the field's scale.
+  void Print();
+  QPrinter& Printer() { return *printer_; }
+  // The result view of a point or line (created on first use).
+  ResultView* Results();
   // Rebuilds the picture from the list.
   void Rebuild();
-  // Seam for the print dialog; printing is wired once the print routine exists.
+  // The print dialog: true when the user confirmed it. Tests replace it.
   std::function<bool(QPrinter&)> print_dialog;
 
  protected:
@@ -140,7 +146,6 @@ class KpxWindow : public QMainWindow {
   void EditLegend();
   void ChooseFont();
   void PrinterSetup();
-  void Print();
   void ShowResultsFor(std::optional<std::size_t> point, std::optional<std::size_t> edge);
   void DrawPrintArea();
   void ApplyPointDialog();
@@ -173,6 +178,7 @@ class KpxWindow : public QMainWindow {
   PointListDialog* hidden_dialog_ = nullptr;
   CentringPanel* centring_ = nullptr;
   LegendDialog* legend_dialog_ = nullptr;
+  ResultView* result_view_ = nullptr;
 
   // Mouse state.
   QPoint mouse_;
