@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -117,6 +119,18 @@ TEST_F(Window, MouseModesChangeTheModel) {
   Drag(At("2") + QPoint(10, -5), At("2") + QPoint(15, 0));
   const PktText& t2 = l.Texts()[*l.FindPktText(Point("2").PNr)];
   EXPECT_EQ(std::make_pair(t2.XBiO, t2.YBiO), std::make_pair(std::int64_t{15}, std::int64_t{0}));
+
+  // Hiding the number of point 2 by a click on its label, and showing it again.
+  Mode("Punktnummer verstecken");
+  Click(At("2") + QPoint(15, 0));
+  EXPECT_FALSE(t2.Visible);
+  Click(At("2") + QPoint(15, 0));
+  EXPECT_TRUE(t2.Visible);
+
+  // The legend follows a drag of its top-left corner, in any mode.
+  l.sw.ShowLegende = true;
+  Drag(QPoint(2, 2), QPoint(100, 120));
+  EXPECT_EQ(std::make_pair(l.Legend.XO, l.Legend.YO), std::make_pair(std::int64_t{100}, std::int64_t{120}));
 
   // Deleting the line 3-4 by a click 3 pixels beside its middle.
   Mode("Beobachtung löschen");
@@ -247,6 +261,20 @@ TEST_F(Window, ZoomInAndOutAboutOnePixelReturnsTheScale) {
   Click(QPoint(123, 77));
   EXPECT_NEAR(l.Faktor, f * 2 / 3, 1e-12);
   Click(QPoint(123, 77), Qt::RightButton);
+  EXPECT_TRUE(near(l.Faktor, f) && near(l.XOffset, xo) && near(l.YOffset, yo));
+  // The wheel turned towards the user zooms in about the mouse, away from the user out.
+  const auto wheel = [&](int dy) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(At("1")), QPointF(At("1")), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w_->Picture(), &move);
+    QWheelEvent e(QPointF(At("1")), QPointF(At("1")), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w_->Picture(), &e);
+  };
+  wheel(-120);
+  EXPECT_NEAR(l.Faktor, f * 2 / 3, 1e-12);
+  EXPECT_EQ(At("1"), QPoint(200, 200));
+  wheel(120);
   EXPECT_TRUE(near(l.Faktor, f) && near(l.XOffset, xo) && near(l.YOffset, yo));
 }
 
@@ -476,6 +504,30 @@ TEST_F(Window, ResultViewOfAPickedPointOrLine) {
   w_->PointList()->setCurrentIndex(w_->PointList()->findText("2"));
   w_->ShowChosenPoint();
   EXPECT_EQ(w_->Results()->Caption(), QStringLiteral("Abriss nach der Ausgleichung Punkt 2"));
+}
+
+TEST_F(Window, HelpOpensTheBundledPage) {
+  struct Recorder : desktop::Launcher {
+    bool StartDetached(const QString&, const QStringList&, const QString&) override { return false; }
+    bool OpenUrl(const QUrl& url) override {
+      urls << url;
+      return true;
+    }
+    QList<QUrl> urls;
+  } launcher;
+  env_.launcher = &launcher;
+  env_.doc_dir = LOTA_SOURCE_DIR;
+  KpxWindow with_docs(env_);
+  with_docs.Action(QStringLiteral("Hilfe"))->trigger();
+  ASSERT_EQ(launcher.urls.size(), 1);
+  EXPECT_TRUE(launcher.urls[0].toLocalFile().endsWith(QStringLiteral("docs/kpx.md")));
+  EXPECT_TRUE(with_docs.Action(QStringLiteral("Hilfe"))->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F1)));
+  // Without the documentation: a message.
+  env_.doc_dir.clear();
+  KpxWindow without(env_);
+  without.Action(QStringLiteral("Hilfe"))->trigger();
+  EXPECT_EQ(launcher.urls.size(), 1);
+  EXPECT_EQ(prompter_.messages.size(), 1u);
 }
 
 TEST_F(Window, MapGridsOnlyForProjectedNetworks) {
