@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -479,11 +480,9 @@ bool KpxWindow::MayLeave() {
 
 void KpxWindow::closeEvent(QCloseEvent* event) {
   if (MayLeave()) {
-    centring_->hide();
-    hide_dialog_->hide();
-    hidden_dialog_->hide();
-    line_dialog_->hide();
-    point_dialog_->hide();
+    // The small windows and the result view go with the plot.
+    for (QDialog* d : findChildren<QDialog*>()) d->hide();
+    if (result_view_ != nullptr) result_view_->hide();
     event->accept();
   } else {
     event->ignore();
