@@ -7,11 +7,19 @@
 //                  once zoomed in around the centre; the list already loaded
 //   DXF and HPGL   KPX.DXF and KPX.PLT of the whole network at 1 : 1000 (the list loaded, every
 //                  point kind on), written into the project directory
+//   window         the main window's own path with a 1600 × 1200 picture, zoomed in once: a zoom
+//                  button, a pan dragged with the mouse, and a pick that hides a point number,
+//                  each with the rebuild of the picture it causes
 //
 // When the project has no result tables yet, KooTABLE (every point with residuals and an error
 // ellipse) and STRTABLE (every line, one in a hundred flagged as a gross error) are written first
 // and not timed. Each figure is the best of five runs, in seconds.
-#include <QGuiApplication>
+#include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +32,9 @@
 #include "kpx/loading.h"
 #include "kpx/picture_export.h"
 #include "kpx/renderer.h"
+#include "desktop/prompter.h"
+#include "main_window.h"
+#include "picture_widget.h"
 #include "tables/result_tables.h"
 
 namespace {
@@ -88,7 +99,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   const std::filesystem::path dir = argv[1];
   const std::filesystem::path ein = dir / "LOTA.EIN";
   const lota::kpx::KpxSettings settings;
@@ -165,5 +176,51 @@ int main(int argc, char** argv) {
               read_best, draw_best);
   std::printf("  DXF and HPGL export %.3f s (KPX.DXF %.1f MB, KPX.PLT %.1f MB)\n", cad, dxf_bytes / 1e6,
               std::filesystem::file_size(dir / "KPX.PLT") / 1e6);
+
+  // Through the window: the same list, its picture rebuilt by the window's own handlers.
+  QTemporaryDir scratch;
+  QSettings store(scratch.filePath("KPXINI.ini"), QSettings::IniFormat);
+  lota::desktop::ScriptedPrompter prompter;
+  lota::kpx::KpxEnvironment env;
+  env.prompter = &prompter;
+  env.store = &store;
+  lota::kpx::KpxWindow window(env);
+  if (!window.Open(ein)) return 1;
+  for (const char* name : {"FL", "Lagegenauigkeit", "Lageverbesserungen"}) window.Switch(name)->setChecked(true);
+  window.List().sw.ShowLegende = true;
+  window.PictureResized(size);
+  window.ShowAll();
+  window.ZoomIn();
+  auto* picture = window.Picture();
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    QMouseEvent e(type, QPointF(at), QPointF(at), button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                  Qt::NoModifier);
+    QApplication::sendEvent(picture, &e);
+  };
+  step = 0;
+  const double w_zoom = Best(5, [&] { (step++ % 2) == 0 ? window.ZoomIn() : window.ZoomOut(); });
+  window.Action("Bild verschieben")->trigger();
+  const double w_pan = Best(5, [&] {
+    mouse(QEvent::MouseButtonPress, QPoint(800, 600), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(840, 575), Qt::LeftButton);
+  });
+  window.Action("Punktnummer verstecken")->trigger();
+  // The label of the point nearest the centre.
+  QPoint label(800, 600);
+  std::int64_t best = INT64_MAX;
+  for (const auto& t : window.List().Texts()) {
+    const std::int64_t d = std::llabs(t.XO - 800) + std::llabs(t.YO - 600);
+    if (d < best) {
+      best = d;
+      label = QPoint(static_cast<int>(t.XO + t.XBiO), static_cast<int>(t.YO + t.YBiO));
+    }
+  }
+  const double w_pick = Best(5, [&] {
+    mouse(QEvent::MouseButtonPress, label, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, label, Qt::LeftButton);
+  });
+  std::printf("  window (1600 x 1200, zoomed in once): zoom button %.3f s, pan by mouse %.3f s, "
+              "pick that hides a number %.3f s, each with its redraw\n",
+              w_zoom, w_pan, w_pick);
   return 0;
 }

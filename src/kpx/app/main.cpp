@@ -1,14 +1,12 @@
 // kpx: the network plot. With --export it writes the picture of a whole network as PNG or PDF
 // without a window, with --print-pdf it prints it at a scale into a PDF file, with --export-dxf it
-// writes the DXF and HPGL/2 files; otherwise it shows the picture in a simple window.
+// writes the DXF and HPGL/2 files; otherwise it opens the main window with the plot.
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QResizeEvent>
-#include <QWidget>
+#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +18,16 @@
 
 #include <unistd.h>
 
+#include "desktop/editor.h"
+#include "desktop/prompter.h"
 #include "kpx/cad_export.h"
 #include "kpx/picture_export.h"
 #include "kpx/print.h"
 #include "kpx/renderer.h"
 #include "kpx/settings.h"
+#include "main_window.h"
 #include "text/encoding.h"
+#include "text/file_names.h"
 #include "text/version.h"
 
 namespace lota::kpx {
@@ -77,37 +79,15 @@ bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& resu
   return true;
 }
 
-// A window that shows the whole network; the picture is kept in an image that painting copies.
-class PlotWindow : public QWidget {
- public:
-  PlotWindow(OpenedPlot plot, KpxSettings settings) : plot_(std::move(plot)), settings_(settings) {
-    setWindowTitle(QString("Netzbild Ver. %1").arg(kVersionText));
-    plot_.list.sw.ShowFL = true;
-    resize(1000, 750);
+// The bundled documentation: installed beside the program, else the source tree.
+std::filesystem::path DocumentationDirectory(const std::filesystem::path& program_dir) {
+  std::error_code ec;
+  for (const auto& candidate : {program_dir / ".." / "share" / "doc" / "lota",
+                                std::filesystem::path(LOTA_SOURCE_DIR)}) {
+    if (std::filesystem::exists(candidate / "README.md", ec)) return candidate;
   }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
-    const QSize s = e->size();
-    if (s.width() < 1 || s.height() < 1) return;  // no picture without area
-    plot_.list.Weite = s.width();
-    plot_.list.Hoehe = s.height();
-    plot_.list.Alles();
-    RenderOptions o;
-    o.results = &plot_.results;
-    image_ = RenderImage(plot_.list, settings_, o);
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawImage(0, 0, image_);
-  }
-
- private:
-  OpenedPlot plot_;
-  KpxSettings settings_;
-  QImage image_;
-};
+  return {};
+}
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -136,13 +116,20 @@ int Run(int argc, char** argv) {
   const KpxSettings settings = LoadSettings(*OpenUserSettings());
 
   if (!headless) {
-    OpenedPlot plot;
-    if (!cl->input.empty() && !OpenPlot(cl->input, settings, QSize(1000, 750), plot, message)) {
-      QMessageBox::critical(nullptr, "Netzbild", QString::fromStdString(message));
-    }
-    for (const std::string& m : plot.messages) Say(m);
-    PlotWindow w(std::move(plot), settings);
-    w.show();
+    const auto store = OpenUserSettings();
+    desktop::WidgetPrompter prompter(nullptr);
+    desktop::SystemLauncher launcher;
+    KpxEnvironment env;
+    env.prompter = &prompter;
+    env.launcher = &launcher;
+    env.store = store.get();
+    env.doc_dir = DocumentationDirectory(ProgramDirectory());
+    KpxWindow w(env);
+    // Maximised on the screen's free area (without panels and task bars).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());
+    w.showMaximized();
+    QApplication::processEvents();  // the picture takes its size before the file is read
+    if (!cl->input.empty()) w.Open(cl->input);
     return app.exec();
   }
 

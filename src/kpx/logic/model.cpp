@@ -256,6 +256,68 @@ void Liste::MoveMe(double dx, double dy) {
   WeltinBild();
 }
 
+void Liste::ZoomOntoPoint(std::size_t point, double z, bool in) {
+  if (point >= points_.size() || !std::isfinite(z) || z <= 0) return;
+  const Punkt& p = points_[point];
+  if (!Drawable(p.XO) || !Drawable(p.YO)) return;
+  const double w = Weite, h = Hoehe;
+  const double f = Faktor;
+  const double fz = std::clamp(in ? f * z : f / z, kMinFaktor, kMaxFaktor);
+  // Straight from the point's world position: the offsets that put it at (W / 2, H / 2) at the
+  // new scale. The same as moving it to a corner or the centre first and zooming about that.
+  XOffset = p.XWPu - MinXW - (w / 2) * fz;
+  YOffset = p.YWPu - MaxYW + (h / 2) * fz;
+  Faktor = fz;
+  WeltinBild();
+}
+
+void Liste::CentreOnPoint(std::size_t point) {
+  if (point >= points_.size()) return;
+  const Punkt& p = points_[point];
+  if (!Drawable(p.XO) || !Drawable(p.YO)) return;
+  MoveMe(static_cast<double>(p.XO - Weite / 2), static_cast<double>(Hoehe / 2 - p.YO));
+}
+
+std::optional<std::size_t> Liste::MausPktText(std::int64_t x, std::int64_t y, int f) const {
+  for (std::size_t i = texts_.size(); i-- > 0;) {
+    const PktText& t = texts_[i];
+    if (!Drawable(t.XO) || !Drawable(t.YO)) continue;
+    if (std::llabs(t.XO + t.XBiO - x) <= f && std::llabs(t.YO + t.YBiO - y) <= f) return i;
+  }
+  return std::nullopt;
+}
+
+bool Liste::MausLegende(std::int64_t x, std::int64_t y, int f) const {
+  return std::llabs(Legend.XO - x) <= f && std::llabs(Legend.YO - y) <= f;
+}
+
+void Liste::MovePunkt(std::size_t point, std::int64_t dx, std::int64_t dy) {
+  if (point >= points_.size()) return;
+  points_[point].XWPu += static_cast<double>(dx) * Faktor;
+  points_[point].YWPu -= static_cast<double>(dy) * Faktor;
+  WeltinBild();
+}
+
+void Liste::ZentrierPunkt(std::size_t eccentric, std::size_t centre) {
+  if (eccentric >= points_.size() || centre >= points_.size() || eccentric == centre) return;
+  Punkt& p = points_[eccentric];
+  const Punkt& c = points_[centre];
+  p.XWPu = c.XWPu;
+  p.YWPu = c.YWPu;
+  p.XO = c.XO;
+  p.YO = c.YO;
+  if (const auto t = FindPktText(p.PNr)) texts_[*t].Visible = false;
+}
+
+std::size_t Liste::NewKante(int a, int b) {
+  Kante k;
+  k.ANr = a;
+  k.ENr = b;
+  AddKante(k);
+  WeltinBild();
+  return edges_.size() - 1;
+}
+
 std::optional<std::size_t> Liste::ClickPunkt(std::int64_t x, std::int64_t y, int f) const {
   for (std::size_t i = points_.size(); i-- > 0;) {
     const Punkt& p = points_[i];

@@ -64,7 +64,7 @@ namespace {
 std::vector<Primitive> RenderPart(QPainter& painter, QPaintDevice* device, const QRect& area, const QRect& cull,
                                   const Liste& list, const KpxSettings& settings, const RenderOptions& options,
                                   const QDateTime& now) {
-  QFont font = PictureFont();
+  const QFont font = options.font ? *options.font : PictureFont();
   painter.setFont(QFont(font, device));
   PictureInput in;
   in.settings = &settings;

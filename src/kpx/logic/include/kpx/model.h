@@ -182,9 +182,27 @@ class Liste {
   // Pans by (dx, dy) pixels: the picture follows the mouse.
   void MoveMe(double dx, double dy);
 
+  // Zooms onto point `point` ("Punkt anzeigen"): with `in` the scale becomes Faktor * z, else
+  // Faktor / z, and in both directions the point ends at the picture centre (W / 2, H / 2).
+  void ZoomOntoPoint(std::size_t point, double z, bool in);
+  // Pans so that point `point` lies at the picture centre (W div 2, H div 2).
+  void CentreOnPoint(std::size_t point);
+
   // Picks in list order: a point within ±f pixels (visible or not), a line within f pixels.
   std::optional<std::size_t> ClickPunkt(std::int64_t x, std::int64_t y, int f) const;
   std::optional<std::size_t> PickKante(std::int64_t x, std::int64_t y, int f) const;
+  // The first text in list order whose label position (point + offset) lies within ±f pixels.
+  std::optional<std::size_t> MausPktText(std::int64_t x, std::int64_t y, int f) const;
+  // Whether (x, y) lies within ±f pixels of the legend's top-left corner.
+  bool MausLegende(std::int64_t x, std::int64_t y, int f) const;
+
+  // Moves a point by (dx, dy) pixels: its world position follows, positions are recomputed.
+  void MovePunkt(std::size_t point, std::int64_t dx, std::int64_t dy);
+  // Centres the eccentric station `eccentric` on `centre`: it takes the centre's world and
+  // picture position, and its number is hidden.
+  void ZentrierPunkt(std::size_t eccentric, std::size_t centre);
+  // A new line from index a to index b with its picture positions; its position in Edges().
+  std::size_t NewKante(int a, int b);
 
   void Clear();
 

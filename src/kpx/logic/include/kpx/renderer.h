@@ -10,6 +10,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kpx/geometry.h"
@@ -38,6 +39,7 @@ struct RenderOptions {
   const PointResults* results = nullptr;
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
   bool keep_primitives = false;  // return what was drawn
+  std::optional<QFont> font;     // the picture font; PictureFont() when none
 };
 
 // Builds the whole picture (clears the device's area white first); returns the primitives drawn
