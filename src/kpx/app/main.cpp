@@ -2,7 +2,6 @@
 // without a window, with --print-pdf it prints it at a scale into a PDF file, with --export-dxf it
 // writes the DXF and HPGL/2 files; otherwise it opens the main window with the plot.
 #include <QApplication>
-#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -15,8 +14,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "desktop/editor.h"
 #include "desktop/prompter.h"
@@ -35,48 +32,34 @@ namespace {
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-// The PDF at scale 1 : M on an A4 page through QPrinter; the default M is the largest scale at
-// which the network's frame fits the page.
+// The PDF at scale 1 : M on an A4 page, the whole network from the page's corner; the default M
+// is the largest scale at which the network's frame fits the page.
 bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& results, std::optional<long long> scale,
                const std::filesystem::path& path, std::string& message) {
-  // Printed under a temporary name beside the picture and renamed when complete, so that a failed
-  // export leaves the previous picture.
-  const std::filesystem::path part =
-      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
-  const auto fail = [&] {
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    message = "Kann Datei " + path.string() + " nicht schreiben!";
-    return false;
-  };
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(part.string()));
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setCreator("kpx");
-  QPainter painter;
-  if (!painter.begin(&printer)) return fail();
-  const double dpi = printer.resolution();
-  const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-  const long long m = scale ? *scale : FittingScale(list, area.size(), dpi);
-  list.XOffset = 0;
-  list.YOffset = 0;
-  list.Faktor = (static_cast<double>(m) / 1000.0) * 25.4 / dpi;
-  list.Weite = area.width();
-  list.Hoehe = area.height();
-  list.WeltinBild();
-  list.Legend.Masstab = std::to_string(m);
-  RenderOptions o;
-  o.results = &results;
-  o.printer = true;
-  // The printer's dots per inch over the screen's 96 pixels per inch.
-  o.Druckfaktor = dpi / 96.0;
-  RenderPicture(painter, &printer, area, list, settings, o);
-  if (!painter.end() || !QFileInfo(QString::fromStdString(part.string())).isFile()) return fail();
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) return fail();
-  return true;
+  return WritePdf(
+      path,
+      [&](QPrinter& printer, std::string& why) {
+        QPainter painter;
+        (void)why;
+        if (!painter.begin(&printer)) return false;
+        const double dpi = printer.resolution();
+        const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        const long long m = scale ? *scale : FittingScale(list, area.size(), dpi);
+        list.XOffset = 0;
+        list.YOffset = 0;
+        list.Faktor = (static_cast<double>(m) / 1000.0) * 25.4 / dpi;
+        list.Weite = area.width();
+        list.Hoehe = area.height();
+        list.WeltinBild();
+        list.Legend.Masstab = std::to_string(m);
+        RenderOptions o;
+        o.results = &results;
+        o.printer = true;
+        o.Druckfaktor = dpi / ScreenDpi();  // printer dots per screen pixel
+        RenderPicture(painter, &printer, area, list, settings, o);
+        return painter.end();
+      },
+      message);
 }
 
 // The bundled documentation: installed beside the program, else the source tree.

@@ -135,12 +135,8 @@ void DrawPrintAreaFrame(QImage& picture, QSize frame, const KpxSettings& setting
   DrawPrintAreaFrame(painter, frame, settings);
 }
 
-bool PrintToPdf(const fs::path& pdf, Liste& list, const KpxSettings& settings, long long scale,
-                const RenderOptions& base, double screen_dpi, std::string& message) {
-  if (scale < 1 || scale > kMaxWholePrintScale) {
-    message = BadPrintScaleMessage(std::to_string(scale));
-    return false;
-  }
+bool WritePdf(const fs::path& pdf, const std::function<bool(QPrinter&, std::string&)>& paint,
+              std::string& message) {
   static std::atomic<unsigned> counter{0};
   const fs::path dir = pdf.parent_path().empty() ? fs::path(".") : pdf.parent_path();
   const fs::path part = dir / ("." + pdf.filename().string() + "." + std::to_string(::getpid()) + "." +
@@ -158,13 +154,27 @@ bool PrintToPdf(const fs::path& pdf, Liste& list, const KpxSettings& settings, l
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setCreator("kpx");
     std::string why;
-    if (!PrintOnPrinter(printer, screen_dpi, list, settings, scale, base, why)) return fail(why);
+    if (!paint(printer, why)) return fail(why);
   }
   // The printer reports no failure to write its file: the file is checked.
   if (!fs::is_regular_file(part, ec) || fs::file_size(part, ec) == 0 || ec) return fail("");
   fs::rename(part, pdf, ec);
   if (ec) return fail(ec.message());
   return true;
+}
+
+bool PrintToPdf(const fs::path& pdf, Liste& list, const KpxSettings& settings, long long scale,
+                const RenderOptions& base, double screen_dpi, std::string& message) {
+  if (scale < 1 || scale > kMaxWholePrintScale) {
+    message = BadPrintScaleMessage(std::to_string(scale));
+    return false;
+  }
+  return WritePdf(
+      pdf,
+      [&](QPrinter& printer, std::string& why) {
+        return PrintOnPrinter(printer, screen_dpi, list, settings, scale, base, why);
+      },
+      message);
 }
 
 }  // namespace lota::kpx

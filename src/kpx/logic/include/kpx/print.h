@@ -15,6 +15,7 @@
 #include <QPaintDevice>
 #include <QSize>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,12 @@ bool PrintOnPrinter(QPrinter& printer, double screen_dpi, Liste& list, const Kpx
 // covers the pixels 0 … width − 1 and 0 … height − 1. Nothing for an empty size.
 void DrawPrintAreaFrame(QPainter& painter, QSize frame, const KpxSettings& settings);
 void DrawPrintAreaFrame(QImage& picture, QSize frame, const KpxSettings& settings);
+
+// A PDF file through QPrinter (high resolution, A4): `paint` draws on the printer and may refuse
+// with a reason. The file is written under a temporary name in its directory and renamed into
+// place when complete, so a failure leaves the previous file (or none) and no temporary behind.
+bool WritePdf(const std::filesystem::path& pdf, const std::function<bool(QPrinter&, std::string&)>& paint,
+              std::string& message);
 
 // Prints the picture into a PDF file through QPrinter (high resolution, A4, the page's printable
 // area), as PrintPicture does. The file is written under a temporary name in its directory and
