@@ -1,5 +1,8 @@
 #include "desktop/editor.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +68,15 @@ int OpenInEditor(Launcher& launcher, const QString& setting, const QString& prog
 
   if (!editor.isEmpty() && launcher.StartDetached(editor, {document}, working_dir)) return kOpened;
   return launcher.OpenUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? kOpened : kNotFound;
+}
+
+std::filesystem::path DocumentationDirectory(const std::filesystem::path& program_dir,
+                                             const std::filesystem::path& source_dir) {
+  std::error_code ec;
+  for (const auto& candidate : {program_dir / ".." / "share" / "doc" / "lota", source_dir}) {
+    if (!candidate.empty() && std::filesystem::exists(candidate / "README.md", ec)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace lota::desktop

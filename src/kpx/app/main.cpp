@@ -62,16 +62,6 @@ bool ExportPdf(Liste list, const KpxSettings& settings, const PointResults& resu
       message);
 }
 
-// The bundled documentation: installed beside the program, else the source tree.
-std::filesystem::path DocumentationDirectory(const std::filesystem::path& program_dir) {
-  std::error_code ec;
-  for (const auto& candidate : {program_dir / ".." / "share" / "doc" / "lota",
-                                std::filesystem::path(LOTA_SOURCE_DIR)}) {
-    if (std::filesystem::exists(candidate / "README.md", ec)) return candidate;
-  }
-  return {};
-}
-
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string message;
@@ -106,7 +96,7 @@ int Run(int argc, char** argv) {
     env.prompter = &prompter;
     env.launcher = &launcher;
     env.store = store.get();
-    env.doc_dir = DocumentationDirectory(ProgramDirectory());
+    env.doc_dir = desktop::DocumentationDirectory(ProgramDirectory(), LOTA_SOURCE_DIR);
     KpxWindow w(env);
     // Maximised on the screen's free area (without panels and task bars).
     if (const QScreen* screen = QGuiApplication::primaryScreen()) w.setGeometry(screen->availableGeometry());

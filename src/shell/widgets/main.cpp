@@ -21,15 +21,6 @@ constexpr const char* kUsage =
     "  brings the running one to the front).\n"
     "  Settings: $XDG_CONFIG_HOME/lotawin/LOTAWIN.ini; project tables: $XDG_DATA_HOME/lotawin.\n";
 
-std::filesystem::path DocumentationDirectory(const std::filesystem::path& program_dir) {
-  std::error_code ec;
-  for (const auto& candidate : {program_dir / ".." / "share" / "doc" / "lota",
-                                std::filesystem::path(LOTA_SOURCE_DIR)}) {
-    if (std::filesystem::exists(candidate / "README.md", ec)) return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +51,7 @@ int main(int argc, char** argv) {
   lota::shell::ShellEnvironment environment;
   environment.program_dir = lota::ProgramDirectory();
   environment.data_dir = lota::UserDataDirectory();
-  environment.doc_dir = DocumentationDirectory(environment.program_dir);
+  environment.doc_dir = lota::desktop::DocumentationDirectory(environment.program_dir, LOTA_SOURCE_DIR);
   environment.prompter = &prompter;
   environment.launcher = &launcher;
   environment.settings = settings.get();

@@ -2,6 +2,8 @@
 // application for the file.
 #pragma once
 
+#include <filesystem>
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,6 +26,12 @@ class SystemLauncher : public Launcher {
   bool StartDetached(const QString& program, const QStringList& args, const QString& working_dir) override;
   bool OpenUrl(const QUrl& url) override;
 };
+
+// The bundled documentation (the directory holding README.md and docs/): installed beside the
+// program in ../share/doc/lota, else the source tree the program was built from. Empty when
+// neither holds it.
+std::filesystem::path DocumentationDirectory(const std::filesystem::path& program_dir,
+                                             const std::filesystem::path& source_dir);
 
 // The editor program a setting names: a setting with a '/' is a path (absolute, or relative to the
 // current directory) to an executable file; a plain name is looked up in PATH
