@@ -47,22 +47,15 @@ fs::path Resolved(const QString& file) {
   return ResolveName(path.parent_path(), path.filename());
 }
 
-// Restores the cursor however the reading ends.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 ViewerWindow::ViewerWindow(desktop::Prompter& prompter, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), model_(new TableModel(this)),
+    : QMainWindow(parent), prompter_(prompter), reader_(new desktop::BackgroundRun(this, this)),
+      model_(new TableModel(this)),
       view_(new QTableView(this)), switch_(new QComboBox(this)), filter_(new QLineEdit(this)),
       status_(new QLabel(this)) {
   setWindowTitle(kCaption);
+  reader_->SetShowDialog(false);
 
   view_->setModel(model_);
   view_->setSortingEnabled(true);
@@ -137,9 +130,11 @@ bool ViewerWindow::Show(const fs::path& path, bool list_tables) {
   TableData table;
   std::string error;
   bool ok = false;
-  {
-    WaitCursor wait;
-    ok = LoadTable(path, table, error);
+  QString run_error;
+  if (!reader_->Run(QStringLiteral("Tabelle lesen"), [&](desktop::Progress&) { ok = LoadTable(path, table, error); },
+                    &run_error)) {
+    ok = false;
+    if (error.empty()) error = run_error.toStdString();
   }
   load_error_ = ok ? QString() : QString::fromStdString(error);
   model_->SetTable(std::move(table));

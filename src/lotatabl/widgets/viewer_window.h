@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "desktop/background_run.h"
 #include "desktop/prompter.h"
 #include "table_model.h"
 
@@ -55,6 +56,8 @@ class ViewerWindow : public QMainWindow {
   std::filesystem::path Directory() const;
 
   desktop::Prompter& prompter_;
+  // Tables are read on a worker thread: a large one keeps the window painted (disabled) meanwhile.
+  desktop::BackgroundRun* reader_;
   TableModel* model_;
   QTableView* view_;
   QComboBox* switch_;
