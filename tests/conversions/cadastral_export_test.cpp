@@ -129,7 +129,9 @@ TEST(CoordinateList, HeaderLineReadsBackForEveryCountAndConstant) {
     h.ellipsoid_code = 1;
     h.central_meridian = 9;
     const std::string line = CoordinateListHeaderLine(h);
-    if (c.line) EXPECT_EQ(line, c.line);
+    if (c.line) {
+      EXPECT_EQ(line, c.line);
+    }
     dir.Write("L.KL", {line, "Titel", "PUNKTNUMMER"});
     const CoordinateList back = Read(dir.Path() / "L.KL");
     EXPECT_EQ(back.header.type, 2);
