@@ -20,13 +20,8 @@ Kante Applied(const BeobTyp& d) {
 // Every state the dialog can produce is kept by a fill and an unchanged apply.
 TEST(BeobTypDialog, FillThenApplyKeepsEveryStateTheDialogMakes) {
   int states = 0;
-  for (int bits = 0; bits < 4 * 3 * 2 * 4; ++bits) {
-    BeobTyp d;
-    d.strecke = bits & 1;
-    d.gps = (bits >> 1) & 1;
-    d.hoehe = static_cast<Hoehe>((bits >> 2) % 3);
-    d.indirekt = (bits / 12) % 2;
-    d.richtung = static_cast<Richtung>(bits / 24);
+  for (int bits = 0; bits < testing::kLineDialogStates; ++bits) {
+    const BeobTyp d = testing::LineDialogState(bits);
     const Kante once = Applied(d);
     const Kante twice = Applied(FillFromEdge(once));
     EXPECT_EQ(twice.LAttr, once.LAttr) << bits;

@@ -130,4 +130,14 @@ bool WriteResultTables(const std::filesystem::path& dir, std::string& error) {
   return w.Commit(error);
 }
 
+BeobTyp LineDialogState(int state) {
+  BeobTyp d;
+  d.strecke = state & 1;
+  d.gps = (state >> 1) & 1;
+  d.hoehe = static_cast<Hoehe>((state >> 2) % 3);
+  d.indirekt = (state / 12) % 2;
+  d.richtung = static_cast<Richtung>(state / 24);
+  return d;
+}
+
 }  // namespace lota::kpx::testing

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kpx/dialogs.h"
 #include "kpx/loading.h"
 #include "kpx/settings.h"
 
@@ -46,5 +47,10 @@ std::string PointLine(const std::string& key, const std::string& number, double 
 //     12'3 → 7, 7 → 12'3, 7 → 8, 12 → 7, 8 → 12'3, x') OR ('1'='1 → 7
 // False with the message when a table cannot be written.
 bool WriteResultTables(const std::filesystem::path& dir, std::string& error);
+
+// The states of the "Beobachtungstyp" dialog, numbered 0 … kLineDialogStates − 1: distance, GPS,
+// height difference (three), indirect and direction (four) in every combination.
+inline constexpr int kLineDialogStates = 4 * 3 * 2 * 4;
+BeobTyp LineDialogState(int state);
 
 }  // namespace lota::kpx::testing

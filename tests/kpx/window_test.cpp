@@ -195,13 +195,8 @@ TEST_F(Window, LineDialogRoundTripsLeaveALineAsItWas) {
   EXPECT_TRUE(after.Visible);
 
   // Every line the dialog can make survives a fill and an unchanged apply through its widgets.
-  for (int bits = 0; bits < 4 * 3 * 2 * 4; ++bits) {
-    BeobTyp d;
-    d.strecke = bits & 1;
-    d.gps = (bits >> 1) & 1;
-    d.hoehe = static_cast<Hoehe>((bits >> 2) % 3);
-    d.indirekt = (bits / 12) % 2;
-    d.richtung = static_cast<Richtung>(bits / 24);
+  for (int bits = 0; bits < testing::kLineDialogStates; ++bits) {
+    const BeobTyp d = testing::LineDialogState(bits);
     Kante once;
     ApplyToEdge(d, KpxSettings().GPSCol, once);
     w_->LineDialog()->SetValue(FillFromEdge(once));

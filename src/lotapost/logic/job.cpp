@@ -86,25 +86,13 @@ void Today(std::string& date, std::string& time) {
   if (time.empty()) time = PasStr(now.time, 6, 2);
 }
 
-tables::MeasuringLineRow MeasuringRow(const CheckRow& c) {
-  tables::MeasuringLineRow r;
+// A row of MLTABLE or STRKTRTable; the two differ only in the names of the end-point fields.
+template <class Row>
+Row CheckTableRow(const CheckRow& c, std::string Row::*first, std::string Row::*second) {
+  Row r;
   r.ID = c.id;
-  r.PA = c.p1;
-  r.PE = c.p2;
-  r.Sgem = c.measured;
-  r.Sger = c.grid;
-  r.vS = c.difference;
-  r.Dzul = c.admissible;
-  r.LG = c.lg;
-  r.GF = c.exceeded;
-  return r;
-}
-
-tables::DistanceCheckRow DistanceRow(const CheckRow& c) {
-  tables::DistanceCheckRow r;
-  r.ID = c.id;
-  r.P1 = c.p1;
-  r.P2 = c.p2;
+  r.*first = c.p1;
+  r.*second = c.p2;
   r.Sgem = c.measured;
   r.Sger = c.grid;
   r.vS = c.difference;
@@ -254,9 +242,15 @@ bool WriteOutputs(const RunResult& result, const OutputTargets& targets, WriteRe
     for (const tables::TableId id : ids) {
       bool ok = true;
       if (id == tables::TableId::kMeasuringLines) {
-        for (const CheckRow& c : result.measurement_lines) ok = ok && writer.Append(MeasuringRow(c), error);
+        using Row = tables::MeasuringLineRow;
+        for (const CheckRow& c : result.measurement_lines) {
+          ok = ok && writer.Append(CheckTableRow(c, &Row::PA, &Row::PE), error);
+        }
       } else if (id == tables::TableId::kDistanceChecks) {
-        for (const CheckRow& c : result.distance_checks) ok = ok && writer.Append(DistanceRow(c), error);
+        using Row = tables::DistanceCheckRow;
+        for (const CheckRow& c : result.distance_checks) {
+          ok = ok && writer.Append(CheckTableRow(c, &Row::P1, &Row::P2), error);
+        }
       } else {
         int next = 0;
         for (const Point& p : result.new_points) {
