@@ -24,12 +24,6 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// The last `count` characters (the whole text when it is shorter).
-std::string LastChars(std::string_view text, std::size_t count) {
-  const std::size_t n = Utf8Length(text);
-  return n <= count ? std::string(text) : Utf8Mid(text, n - count);
-}
-
 // Digits as a number; nothing when the text is empty or holds anything else.
 std::optional<long long> DigitsValue(std::string_view text) {
   if (!AllDigits(text) || text.size() > 15) return std::nullopt;
@@ -37,9 +31,6 @@ std::optional<long long> DigitsValue(std::string_view text) {
   for (char c : text) v = v * 10 + (c - '0');
   return v;
 }
-
-// Full kilometres as decimal text; floor, so that a coordinate just below a kilometre stays in it.
-std::string Kilometres(double v) { return std::to_string(static_cast<long long>(std::floor(v / 1000.0))); }
 
 bool ListExportable(int type) {
   return type == kListHeights || ListHasPositions(type);
@@ -90,25 +81,6 @@ std::optional<Identification> EdbsIdentification(const std::string& name) {
 
 int PositionAccuracyClass(double mp) { return mp <= 0.02 ? 1 : (mp <= 0.04 ? 2 : 3); }
 
-std::string CopyText(std::string_view text, std::size_t first, std::size_t count) {
-  if (first == 0) first = 1;
-  if (first > Utf8Length(text)) return {};
-  return Utf8Mid(text, first - 1, count);
-}
-
-std::optional<std::string> NumberingDistrict(double y, double x) {
-  if (!std::isfinite(y) || !std::isfinite(x)) return std::nullopt;
-  const std::string e = Kilometres(y), n = Kilometres(x);
-  if (e.size() < 4 || n.size() < 4 || !AllDigits(e) || !AllDigits(n)) return std::nullopt;
-  return e.substr(0, 2) + n.substr(0, 2) + e.substr(2, 2) + n.substr(2, 2);
-}
-
-std::string AlkPointName(std::string_view name, double y, double x) {
-  const auto nbz = NumberingDistrict(y, x);
-  if (!nbz || name.starts_with(*nbz)) return std::string(name);
-  return *nbz + LastChars(name, 6);
-}
-
 ExportText QzvermText(const CoordinateList& list) {
   ExportText out;
   const int type = list.header.type;
@@ -133,7 +105,7 @@ ExportText QzvermText(const CoordinateList& list) {
     line += ' ';
     line += static_cast<char>('0' + (type == kListHeights ? 1 : PositionAccuracyClass(p.mp)));
     line += height ? " 2" : "  ";
-    const auto last3 = DigitsValue(LastChars(rest, 3));
+    const auto last3 = DigitsValue(Utf8Right(rest, 3));
     const bool e = last3 && ((*last3 >= 300 && *last3 <= 399) || (*last3 >= 500 && *last3 <= 699));
     line += e ? " E 1" : " A 1";
     out.text += line + '\n';
@@ -152,7 +124,7 @@ ExportText AlkText(const CoordinateList& list) {
     if (p.extra_level || !AllDigits(p.name)) continue;
     const std::string alk = AlkPointName(p.name, p.y, p.x);
     out.text += Format("%8s %1s %5s %3d 0 +0.0 %3d %1d %11.3f %11.3f %9.3f 3 **FU0000",
-                       {CopyText(alk, 1, 8), CopyText(alk, 9, 1), LastChars(alk, 5), p.level,
+                       {CopyText(alk, 1, 8), CopyText(alk, 9, 1), Utf8Right(alk, 5), p.level,
                         list.header.position_status, PositionAccuracyClass(p.mp), p.y, p.x,
                         p.has_height ? p.h : 0.0}) +
                 '\n';

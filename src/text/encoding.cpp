@@ -191,6 +191,17 @@ std::string Utf8Mid(std::string_view utf8, std::size_t first, std::size_t count)
   return std::string(rest.substr(0, ByteOffset(rest, count)));
 }
 
+std::string Utf8Right(std::string_view utf8, std::size_t count) {
+  const std::size_t n = Utf8Length(utf8);
+  return n <= count ? std::string(utf8) : Utf8Mid(utf8, n - count);
+}
+
+std::string CopyText(std::string_view utf8, std::size_t first, std::size_t count) {
+  if (first == 0) first = 1;
+  if (first > Utf8Length(utf8)) return {};
+  return Utf8Mid(utf8, first - 1, count);
+}
+
 std::string PadRight(std::string_view utf8, std::size_t width) {
   std::string out(utf8);
   const std::size_t n = Utf8Length(utf8);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "lotapost/lotapost.h"
+#include "records/alk_names.h"
 #include "records/coordinate_list.h"
 
 namespace lota::lotapost {
@@ -168,7 +169,7 @@ TEST(AlkNames, CompletedFromTheCoordinates) {
       {"1200123", 3512345.1, 999.0, "1200123"},
       {"1200123", -3512345.1, 5612345.2, "1200123"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CompleteAlkName(c.name, c.y, c.x), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(AlkPointName(c.name, c.y, c.x), c.expected) << c.name;
 }
 
 TEST(PointList, NamesAreExactAndPlaceholdersAreNotPoints) {

@@ -47,6 +47,10 @@ TEST(Utf8Width, CountsCharactersNotBytes) {
   EXPECT_EQ(Utf8Left("Größe", 3), "Grö");
   EXPECT_EQ(Utf8Mid("Größe", 2, 2), "öß");
   EXPECT_EQ(Utf8Mid("Größe", 9), "");
+  EXPECT_EQ(Utf8Right("Größe", 3), "öße");
+  EXPECT_EQ(Utf8Right("Größe", 9), "Größe");
+  EXPECT_EQ(CopyText("Größe", 3, 2), "öß");
+  EXPECT_EQ(CopyText("Größe", 6, 1), "");
   EXPECT_EQ(Trim("  \tab c \r"), "ab c");
 }
 

@@ -188,26 +188,4 @@ LineTransform MeasurementLineTransform(double local_y_a, double local_x_a, Xy gr
   return t;
 }
 
-namespace {
-
-// floor(v/1000) as decimal text, or empty when it is not a plain number of at least four digits.
-std::string Thousands(double v) {
-  if (!std::isfinite(v) || v < 0.0 || v >= 1e15) return {};
-  const long long k = static_cast<long long>(std::floor(v / 1000.0));
-  std::string s = std::to_string(k);
-  return s.size() >= 4 ? s : std::string();
-}
-
-}  // namespace
-
-std::string CompleteAlkName(std::string_view name, double y, double x) {
-  const std::string e = Thousands(y);
-  const std::string n = Thousands(x);
-  if (e.empty() || n.empty()) return std::string(name);
-  const std::string prefix = e.substr(0, 2) + n.substr(0, 2) + e.substr(2, 2) + n.substr(2, 2);
-  if (name.starts_with(prefix)) return std::string(name);
-  const std::string_view tail = name.size() > 6 ? name.substr(name.size() - 6) : name;
-  return prefix + std::string(tail);
-}
-
 }  // namespace lota::lotapost

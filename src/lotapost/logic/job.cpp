@@ -2,15 +2,16 @@
 #include "lotapost/job.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <system_error>
 
+#include "records/alk_names.h"
 #include "records/coordinate_list.h"
 #include "tables/result_tables.h"
 #include "tables/table_file.h"
+#include "text/encoding.h"
 #include "text/file_commit.h"
 #include "text/file_names.h"
 #include "text/number_format.h"
@@ -20,21 +21,6 @@
 namespace lota::lotapost {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Characters `from` (1-based) to `from + count - 1` of `s`; empty past its end, like Pascal's Copy.
-std::string Copy(const std::string& s, std::size_t from, std::size_t count) {
-  if (from < 1 || from > s.size()) return {};
-  return s.substr(from - 1, count);
-}
-
-std::string LastChars(const std::string& s, std::size_t count) {
-  return s.size() <= count ? s : s.substr(s.size() - count);
-}
 
 int ColumnOf(const tables::TableDescriptor& d, std::string_view name) {
   for (std::size_t i = 0; i < d.fields.size(); ++i)
@@ -111,7 +97,7 @@ bool GoesToAlkFile(const Point& p) {
 }  // namespace
 
 std::optional<int> InputTypeOfFile(const fs::path& file) {
-  const std::string ext = Upper(file.extension().string());
+  const std::string ext = AsciiUpper(file.extension().string());
   if (ext == ".DB") return kTypeTable;
   if (ext == ".KL") return kTypeList;
   if (ext == ".KLH") return kTypeListHeights;
@@ -207,9 +193,9 @@ std::string AlkPointFileText(const std::vector<Point>& points) {
   out += std::string(89, '=') + "\n";
   for (const Point& p : points) {
     if (!GoesToAlkFile(p)) continue;
-    const std::string name = CompleteAlkName(p.name, p.y, p.x);
+    const std::string name = AlkPointName(p.name, p.y, p.x);
     out += Format("%8s %1s   %5s   %3.3d    0 +0.0    %3d %1d %11.3f %11.3f %8.3f  0  **FU0000\n",
-                  {Copy(name, 1, 8), Copy(name, 9, 1), LastChars(name, 5), p.code, 100, p.lgs,
+                  {CopyText(name, 1, 8), CopyText(name, 9, 1), Utf8Right(name, 5), p.code, 100, p.lgs,
                    p.y, p.x, 0.0});
   }
   return out;

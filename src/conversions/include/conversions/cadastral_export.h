@@ -16,25 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "records/alk_names.h"
 #include "records/coordinate_list.h"
+#include "text/encoding.h"
 
 namespace lota::conv {
 
 // The accuracy class of a point from its mean position error: 1 up to 0.02 m, 2 up to 0.04 m,
 // 3 above.
 int PositionAccuracyClass(double mp);
-
-// Text from a 1-based position, as many characters as there are (empty past the end).
-std::string CopyText(std::string_view text, std::size_t first, std::size_t count);
-
-// The numbering district of a point from its grid coordinates: with E = floor(Y / 1000) and
-// N = floor(X / 1000) as decimal text, characters 1-2 of E, 1-2 of N, 3-4 of E, 3-4 of N.
-// Nothing when E or N has fewer than four digits (local coordinates have no district).
-std::optional<std::string> NumberingDistrict(double y, double x);
-
-// The name in ALK form: a name that begins with the point's district stays; any other is replaced
-// by the district followed by its last six characters. Without a district the name stays.
-std::string AlkPointName(std::string_view name, double y, double x);
 
 // One exchange file's contents and what the export reports.
 struct ExportText {

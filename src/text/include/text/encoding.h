@@ -41,6 +41,13 @@ std::string Utf8Left(std::string_view utf8, std::size_t count);
 // The characters from character index `first` on, at most `count` of them.
 std::string Utf8Mid(std::string_view utf8, std::size_t first, std::size_t count = std::string::npos);
 
+// The last `count` characters of UTF-8 text (all of it when shorter).
+std::string Utf8Right(std::string_view utf8, std::size_t count);
+
+// Pascal's Copy: from the 1-based character position `first` (0 taken as 1), at most `count`
+// characters; empty past the end.
+std::string CopyText(std::string_view utf8, std::size_t first, std::size_t count);
+
 // Pads with blanks on the right (left-aligned text) or on the left (right-aligned text) to `width`
 // characters; longer text is returned unchanged.
 std::string PadRight(std::string_view utf8, std::size_t width);

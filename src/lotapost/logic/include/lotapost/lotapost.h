@@ -147,12 +147,6 @@ struct LineTransform {
 LineTransform MeasurementLineTransform(double local_y_a, double local_x_a, Xy grid_a,
                                        double local_y_e, double local_x_e, Xy grid_e);
 
-// ALK point name: with E = floor(Y/1000) and N = floor(X/1000) as decimal text, the prefix is
-// E[1..2] N[1..2] E[3..4] N[3..4]. A name starting with the prefix stays; otherwise the prefix
-// and the last six characters of the name. Coordinates with fewer than four digits in E or N
-// keep the name.
-std::string CompleteAlkName(std::string_view name, double y, double x);
-
 // ---- run ---------------------------------------------------------------------------------------
 
 struct ProtocolLine {
