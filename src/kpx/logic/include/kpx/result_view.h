@@ -1,9 +1,10 @@
 // The result view of the plot: for a picked point or line, the rows of the adjustment's result
 // tables that belong to it, one tab per table.
 //
-// The rows are read with the tables library (every row of the table, ordered by ID) and chosen
-// here by comparing point numbers as they are: no query text is ever built from a point number,
-// so a number holding quotes or any other character selects exactly its own rows.
+// The rows are read as the table viewer reads them (every row of the table, ordered by ID, each
+// cell in its display text) and chosen here by comparing point numbers as they are: no query text
+// is ever built from a point number, so a number holding quotes or any other character selects
+// exactly its own rows.
 //
 // For a point p: every row naming p in one of the table's point fields. For a line a–b: the
 // coordinates and GPS points of a and b; GPS vectors only as stored from a to b; distances,
