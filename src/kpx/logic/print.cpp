@@ -7,15 +7,13 @@
 #include <QPen>
 #include <QPrinter>
 #include <QScreen>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "text/checked_integer.h"
 #include "text/encoding.h"
+#include "text/file_commit.h"
 
 namespace lota::kpx {
 namespace fs = std::filesystem;
@@ -137,11 +135,9 @@ void DrawPrintAreaFrame(QImage& picture, QSize frame, const KpxSettings& setting
 
 bool WritePdf(const fs::path& pdf, const std::function<bool(QPrinter&, std::string&)>& paint,
               std::string& message) {
-  static std::atomic<unsigned> counter{0};
-  const fs::path dir = pdf.parent_path().empty() ? fs::path(".") : pdf.parent_path();
-  const fs::path part = dir / ("." + pdf.filename().string() + "." + std::to_string(::getpid()) + "." +
-                               std::to_string(counter++) + ".part");
+  const fs::path part = TemporaryPathBeside(pdf);
   std::error_code ec;
+  fs::remove(part, ec);  // left by an earlier attempt that was cut off
   const auto fail = [&](const std::string& why) {
     fs::remove(part, ec);
     message = "Kann Datei " + pdf.string() + " nicht schreiben!" + (why.empty() ? "" : " (" + why + ")");

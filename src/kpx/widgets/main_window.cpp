@@ -422,26 +422,23 @@ void KpxWindow::AddHidden(const std::string& number) {
   SetHidden(std::move(all));
 }
 
-void KpxWindow::OpenControlFile() {
+void KpxWindow::OpenChosenFile(const QString& title, const QString& filter) {
   if (!MayLeave()) return;
   desktop::FileRequest r;
-  r.title = QStringLiteral("Steuerdatei öffnen");
-  r.filter = QStringLiteral("Steuerdatei (*.EIN);;Alle Dateien (*.*)");
+  r.title = title;
+  r.filter = filter;
   r.mode = desktop::FileMode::kMustExist;
   if (!opened_.empty()) r.start_dir = QP(opened_.parent_path());
   const QStringList files = env_.prompter->ChooseFiles(r);
   if (!files.isEmpty()) Open(files.front().toStdString());
 }
 
+void KpxWindow::OpenControlFile() {
+  OpenChosenFile(QStringLiteral("Steuerdatei öffnen"), QStringLiteral("Steuerdatei (*.EIN);;Alle Dateien (*.*)"));
+}
+
 void KpxWindow::OpenPlotFile() {
-  if (!MayLeave()) return;
-  desktop::FileRequest r;
-  r.title = QStringLiteral("Netzbild lesen");
-  r.filter = QStringLiteral("Netzbild (*.KPX);;Alle Dateien (*.*)");
-  r.mode = desktop::FileMode::kMustExist;
-  if (!opened_.empty()) r.start_dir = QP(opened_.parent_path());
-  const QStringList files = env_.prompter->ChooseFiles(r);
-  if (!files.isEmpty()) Open(files.front().toStdString());
+  OpenChosenFile(QStringLiteral("Netzbild lesen"), QStringLiteral("Netzbild (*.KPX);;Alle Dateien (*.*)"));
 }
 
 bool KpxWindow::SavePlot() {
@@ -506,12 +503,16 @@ void KpxWindow::Rebuild() {
     picture_->SetImage(std::move(blank));
     return;
   }
+  picture_->SetImage(RenderImage(list_, settings_, PictureOptions()));
+  DrawPrintArea();
+}
+
+RenderOptions KpxWindow::PictureOptions() const {
   RenderOptions o;
   o.results = &results_;
   o.KurzeNummern = short_numbers_;
   o.font = font_;
-  picture_->SetImage(RenderImage(list_, settings_, o));
-  DrawPrintArea();
+  return o;
 }
 
 void KpxWindow::PictureResized(QSize size) {
@@ -919,12 +920,8 @@ void KpxWindow::Print() {
     return;
   }
   if (!print_dialog || !print_dialog(*printer_)) return;
-  RenderOptions o;
-  o.results = &results_;
-  o.KurzeNummern = short_numbers_;
-  o.font = font_;
   std::string message;
-  if (!PrintOnPrinter(*printer_, ScreenDpi(), list_, settings_, *scale, o, message)) {
+  if (!PrintOnPrinter(*printer_, ScreenDpi(), list_, settings_, *scale, PictureOptions(), message)) {
     Message(desktop::MessageKind::kError, Q(message));
   }
   // The legend now names the printed scale.

@@ -151,6 +151,10 @@ class KpxWindow : public QMainWindow {
   void ApplyPointDialog();
   void ApplyLineDialog(std::size_t edge);
   void Message(desktop::MessageKind kind, const QString& text);
+  // Asks to save the plot, then for a file to open with the title and filter given.
+  void OpenChosenFile(const QString& title, const QString& filter);
+  // What the picture on the screen is drawn with: the results, short numbers and the font.
+  RenderOptions PictureOptions() const;
 
   KpxEnvironment env_;
   KpxSettings settings_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "text/encoding.h"
 #include "text/file_names.h"
 #include "text/text_file.h"
 
@@ -14,12 +15,6 @@ namespace lota::lotapost {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
