@@ -86,10 +86,10 @@ int Run(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  const KpxSettings settings = LoadSettings(*OpenUserSettings());
+  const auto store = OpenUserSettings();
+  const KpxSettings settings = LoadSettings(*store);
 
   if (!headless) {
-    const auto store = OpenUserSettings();
     desktop::WidgetPrompter prompter(nullptr);
     desktop::SystemLauncher launcher;
     KpxEnvironment env;
@@ -117,7 +117,7 @@ int Run(int argc, char** argv) {
     // As printed from a window that has just shown the whole network: from its top-left corner
     // at 1 : M, M from --scale, else the print scale kept in the settings, else 25000.
     const long long m =
-        cl->print_scale ? *cl->print_scale : StoredPrintScale(*OpenUserSettings()).value_or(kDefaultPrintScale);
+        cl->print_scale ? *cl->print_scale : StoredPrintScale(*store).value_or(kDefaultPrintScale);
     plot.list.Weite = cl->size.width();
     plot.list.Hoehe = cl->size.height();
     plot.list.Alles();
@@ -135,7 +135,7 @@ int Run(int argc, char** argv) {
     o.settings = settings;
     o.picture = cl->size;
     o.resolution = cl->resolution;
-    const auto stored = StoredPrintScale(*OpenUserSettings());
+    const auto stored = StoredPrintScale(*store);
     o.scale = cl->scale_text ? *cl->scale_text : std::to_string(stored.value_or(kDefaultExportScale));
     plot.list.Weite = cl->size.width();
     plot.list.Hoehe = cl->size.height();

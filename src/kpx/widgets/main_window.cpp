@@ -265,11 +265,8 @@ void KpxWindow::BuildSidePanel() {
   scale_ = new QLineEdit(t);
   scale_->setObjectName(QStringLiteral("EditMasstab"));
   scale_->setFixedWidth(80);
-  if (env_.store != nullptr && env_.store->contains(QStringLiteral("KPXPAR/Druckmasstab"))) {
-    const QString text = env_.store->value(QStringLiteral("KPXPAR/Druckmasstab")).toString().trimmed();
-    if (PrintScaleFromText(text.toStdString())) scale_->setText(text);
-  }
-  if (scale_->text().isEmpty()) scale_->setText(QString::number(kDefaultPrintScale));
+  const auto stored = env_.store != nullptr ? StoredPrintScale(*env_.store) : std::nullopt;
+  scale_->setText(QString::number(stored.value_or(kDefaultPrintScale)));
   connect(scale_, &QLineEdit::editingFinished, this, &KpxWindow::ScaleEdited);
   t->addWidget(scale_);
   points_ = new QComboBox(t);
